@@ -1,0 +1,4 @@
+#include "game/keyboard.h"
+
+bool _readkeys() { return false; }
+void _snapshotkeys() {}

@@ -1,0 +1,10 @@
+#pragma once
+// Keyboard decoding: one snapshot of every virtual-key code per tick into Controls.
+
+// Takes the snapshot, finds the new presses, derives the held directions and returns the
+// fire signal: a new press of Z or F11, or, while rapid fire runs, either of them held.
+bool _readkeys();
+
+// Copies the host's keyboard table into Controls.keyDown without reporting presses, so keys
+// held when the loop starts do not count as pressed on the first tick.
+void _snapshotkeys();
