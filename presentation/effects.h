@@ -72,6 +72,9 @@ public:
     std::array<EffectSlot, EffectCount> slots;
 };
 
+// The caption line of a caption number; numbers outside the table read as the empty line.
+const EffectRect& _captionrect(int caption);
+
 // Made by start-up, destroyed at exit.
 extern EffectsManager* Effects;
 
