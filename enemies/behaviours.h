@@ -24,6 +24,3 @@ bool _enemy12(EnemySlot& e);  // swooper with bomb
 // There is no top edge.
 bool _onfield(const EnemySlot& e);
 
-// The unit direction from (x, y) toward (tx, ty), a vector of length about 100; (1, 1) when the
-// two points are the same.
-void _aimdirection(int32_t x, int32_t y, int32_t tx, int32_t ty, int32_t& ux, int32_t& uy);

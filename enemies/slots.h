@@ -4,14 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#if __has_include("platform/surface.h")
 #include "platform/surface.h"
-#else
-// Until the drawing-surface interface lands.
-struct RECT {
-    int32_t left, top, right, bottom;
-};
-#endif
 
 struct EnemyCorner {
     int32_t x;
