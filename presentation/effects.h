@@ -9,6 +9,7 @@
 
 class Direct3DDevice;
 class Surface;
+struct D3DTLVERTEX;
 
 // One effect. A kind of 0 marks a free slot.
 struct EffectSlot {
@@ -74,6 +75,17 @@ public:
 
 // The caption line of a caption number; numbers outside the table read as the empty line.
 const EffectRect& _captionrect(int caption);
+
+// The vertices the pass draws, built from one slot. The general rotated quad, centred on the
+// effect (4 vertices, strip order); light ray v = 0 .. 3 (3 vertices); the three copies of the
+// power-up caption (3 x 4 vertices, the first copy first).
+void _effectquad(const EffectSlot& slot, D3DTLVERTEX* out);
+void _effectray(const EffectSlot& slot, int v, D3DTLVERTEX* out);
+void _captioncopies(const EffectSlot& slot, D3DTLVERTEX* out);
+// The quad's turn in whole degrees: rotation x 359 / 255, so 255 is 359 degrees.
+int _effectdegrees(uint8_t rotation);
+// A ray's turn: rotation x 360 / 255 plus a quarter turn per ray, so 255 is 0 degrees again.
+int _raydegrees(uint8_t rotation, int v);
 
 // Made by start-up, destroyed at exit.
 extern EffectsManager* Effects;
