@@ -2,6 +2,7 @@
 set(body "// Made by embed.cmake from the files in resources/. Do not edit.\n#include \"platform/resources.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 foreach(input IN LISTS INPUTS)
   get_filename_component(name ${input} NAME)
   file(READ ${input} hex HEX)
