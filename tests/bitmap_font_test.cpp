@@ -39,8 +39,8 @@ TEST(BitmapFontTest, ProgramFontHoldsTheMenuAndAboutText) {
         {"の", 16},
         {"ﾌｧｲﾙ(&F)", 64},
         {"ﾍﾙﾌﾟ(&H)", 64},
-        {"ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", 12 * 8 + 3 * 16},
-        {"ﾊﾞｰｼﾞｮﾝ情報(&A) ...", 14 * 8 + 2 * 16},
+        {"ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", 13 * 8 + 3 * 16},
+        {"ﾊﾞｰｼﾞｮﾝ情報(&A) ...", 15 * 8 + 2 * 16},
         {"mofumofu  ver1.13", 17 * 8},
     };
     for (const Case& c : cases) {
@@ -96,8 +96,8 @@ TEST(BitmapFontTest, DrawsClippedToTheArea) {
     EXPECT_EQ(end, -6 + 8 + 16);
     const std::vector<uint32_t> expected = {
         0, 0, 0, 0, 0, 0,  //
-        7, 7, 7, 7, 0, 0,  // the wide glyph starts at x = 2 - 8 + 8 = 2... clipped at the area's right
-        7, 7, 7, 7, 0, 0,  //
+        0, 0, 7, 7, 0, 0,  // 'A' lies left of the area; the wide glyph starts at x = 2
+        0, 0, 7, 7, 0, 0,  // and is cut at the area's right edge
         0, 0, 0, 0, 0, 0,  //
     };
     EXPECT_EQ(buffer, expected);
