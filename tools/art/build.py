@@ -13,6 +13,7 @@ import imageio  # noqa: E402
 import palette  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+OUT = os.environ.get("MOFU_ART_OUT", os.path.join(ROOT, "resources"))
 
 OUTPUTS = [("bitmap129", "sheet"), ("bitmap130", "title"), ("bitmap131", "names"),
            ("bitmap135", "effects"), ("bitmap141", "ending")]
@@ -23,9 +24,8 @@ def main(argv):
         import placeholder as source
         makers = {name: getattr(source, name) for _, name in OUTPUTS}
     else:
-        import sheet, title, names, effects, ending  # noqa: E401
-        makers = {"sheet": sheet.draw, "title": title.draw, "names": names.draw,
-                  "effects": effects.draw, "ending": ending.draw}
+        import importlib
+        makers = {name: (lambda n=name: importlib.import_module(n).draw()) for _, name in OUTPUTS}
     only = [a for a in argv if not a.startswith("--")]
     os.makedirs(os.path.join(ROOT, "docs", "art"), exist_ok=True)
     for bitmap, name in OUTPUTS:
@@ -33,7 +33,7 @@ def main(argv):
             continue
         canvas = makers[name]()
         rows = canvas.indices()
-        imageio.write_bmp8(os.path.join(ROOT, "resources", bitmap + ".bmp"),
+        imageio.write_bmp8(os.path.join(OUT, bitmap + ".bmp"),
                            canvas.w, canvas.h, rows, palette.PALETTE)
         rgb = [[palette.PALETTE[i] for i in row] for row in rows]
         imageio.write_png(os.path.join(ROOT, "docs", "art", bitmap + ".png"), rgb, 4)
