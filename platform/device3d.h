@@ -179,10 +179,12 @@ public:
     ULONG Release();
 
     bool HasData() const { return hasData; }
+    void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
 private:
     D3DVIEWPORT2 viewport{};
     bool hasData = false;
+    bool deleteOnRelease = false;
     ULONG references = 1;
 };
 
@@ -193,9 +195,11 @@ public:
     HRESULT GetHandle(Direct3DDevice* device, D3DMATERIALHANDLE* handle);
     ULONG AddRef();
     ULONG Release();
+    void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
 private:
     D3DMATERIAL material{};
+    bool deleteOnRelease = false;
     ULONG references = 1;
 };
 
@@ -246,6 +250,7 @@ public:
 
 private:
     void DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, const D3DTLVERTEX& flatSource);
+    std::array<Direct3DViewport*, 4> viewports{};
 
     Surface* target;
     D3DDeviceKind kind;
@@ -294,11 +299,11 @@ public:
     HRESULT QueryDirect3D(Direct3D** direct3d);
     ULONG AddRef();
     ULONG Release();
+    ~DirectDraw();
 
 private:
     friend HRESULT DirectDrawCreate(void* driver, DirectDraw** object, void* outer);
     DirectDraw() = default;
-    ~DirectDraw();
     Direct3D* direct3d = nullptr;
     uint32_t cooperativeLevel = 0;
     ULONG references = 1;
@@ -344,4 +349,7 @@ struct PlatformCallInfo {
 };
 using PlatformFailureHook = HRESULT (*)(const PlatformCallInfo& info);
 void SetPlatformFailureHook(PlatformFailureHook hook);
+// There is no 3D hardware here, so the hardware device kind fails to be made unless a test
+// says otherwise; it then needs a render target with DDSCAPS_3DDEVICE outside system memory.
+void SetHardware3DAvailable(bool available);
 HRESULT _platformcheck(const PlatformCallInfo& info);

@@ -257,11 +257,13 @@ public:
     int EntryCount() const { return (caps & DDPCAPS_8BIT) != 0 ? 256 : 16; }
     ULONG AddRef();
     ULONG Release();
+    void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
 private:
     uint32_t caps;
     PALETTEENTRY entries[256];
     ULONG references = 1;
+    bool deleteOnRelease = false;
 };
 
 // A device context on a surface (GetDC .. ReleaseDC): the bitmap copy draws through it.
@@ -273,6 +275,7 @@ using HDC = DeviceContext*;
 class Surface {
 public:
     // A plain surface of the given size; every pixel 0, both colour keys 0 (the game's key).
+    // Rows are a little longer than the width: use PitchPixels() to step between them.
     Surface(int width, int height);
     virtual ~Surface();
     Surface(const Surface&) = delete;
@@ -331,6 +334,7 @@ public:
 
 private:
     HRESULT CheckUsable() const;
+    void CopyRows(int32_t x, int32_t y, Surface* src, const RECT& srcRect, uint32_t flags);
     HRESULT ColorFill(const RECT& dst, uint16_t value);
     HRESULT ScaledCopy(const RECT& dst, Surface* src, const RECT& srcRect, uint32_t flags);
     HRESULT Present(Surface* src, const RECT& srcRect);
@@ -343,6 +347,8 @@ private:
     DDPIXELFORMAT format{};
     DDCOLORKEY srcKey{0, 0};
     DDCOLORKEY destKey{0, 0};
+    bool hasSrcKey = true;
+    bool hasDestKey = true;
     DirectDrawPalette* palette = nullptr;
     DirectDraw* owner = nullptr;
     DeviceContext dc{nullptr};

@@ -14,7 +14,7 @@ struct ErrorName {
 extern const std::array<ErrorName, 107> ErrorNameTable;
 
 // Trace lines are composed in this many bytes; the longest possible line fits whole.
-constexpr std::size_t TraceLineSize = 256;
+constexpr std::size_t TraceLineSize = 512;
 
 // The sink. Lines are discarded, unless the environment variable MOFU_TRACE is set non-empty
 // when the first line arrives: then they go to standard error.
