@@ -179,25 +179,27 @@ int _parsewave(const uint8_t* image, uint32_t imageSize, WAVEFORMATEX* format, c
     if (end > imageSize) return 0;
 
     bool haveFormat = false;
+    bool found = false;
     uint64_t at = 12;
-    while (at + 8 <= end) {
+    while (!found && at + 8 <= end) {
         const uint8_t* chunk = image + at;
         const uint32_t size = ReadU32(chunk + 4);
         const uint64_t body = at + 8;
-        if (size > end - body) return 0;
+        if (size > end - body) break;
         if (IdIs(chunk, "fmt ") && !haveFormat) {
-            if (size < 14) return 0;
+            if (size < 14) break;
             std::memcpy(format, image + body, size < sizeof(WAVEFORMATEX) ? size : sizeof(WAVEFORMATEX));
             haveFormat = true;
-            if (*data != nullptr && *dataSize != 0) return 1;
+            found = *data != nullptr && *dataSize != 0;
         } else if (IdIs(chunk, "data") && (*data == nullptr || *dataSize == 0)) {
             *data = image + body;
             *dataSize = size;
-            if (haveFormat) return 1;
+            found = haveFormat;
         }
         // Chunks are padded to an even size.
         at = body + size + (size & 1u);
     }
+    if (found) return 1;
     *format = WAVEFORMATEX{};
     *data = nullptr;
     *dataSize = 0;

@@ -96,15 +96,20 @@ public:
         const size_t total = samples.size() / 2;
         for (int i = 0; i < frames; ++i) {
             if (position >= total) {
+                playing = false;
                 position = 0;
-                if (!looping || total == 0) {
+                return;
+            }
+            stereo[2 * i] += samples[2 * position] * leftGain;
+            stereo[2 * i + 1] += samples[2 * position + 1] * rightGain;
+            if (++position >= total) {
+                // The end: a looping buffer goes round, any other stops with its cursor at 0.
+                position = 0;
+                if (!looping) {
                     playing = false;
                     return;
                 }
             }
-            stereo[2 * i] += samples[2 * position] * leftGain;
-            stereo[2 * i + 1] += samples[2 * position + 1] * rightGain;
-            ++position;
         }
     }
 
