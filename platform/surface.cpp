@@ -45,6 +45,7 @@ Surface::Surface(int w, int h) : format(Format555()) {
 
 Surface::~Surface() {
     if (palette != nullptr) palette->Release();
+    if (clipper != nullptr) clipper->Release();
     delete[] pixels;
 }
 
@@ -278,6 +279,13 @@ HRESULT Surface::SetPalette(DirectDrawPalette* value) {
     if (value != nullptr) value->AddRef();
     if (palette != nullptr) palette->Release();
     palette = value;
+    return DD_OK;
+}
+
+HRESULT Surface::SetClipper(DirectDrawClipper* value) {
+    if (value != nullptr) value->AddRef();
+    if (clipper != nullptr) clipper->Release();
+    clipper = value;
     return DD_OK;
 }
 

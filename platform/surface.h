@@ -236,6 +236,7 @@ struct DDBLTFX {
 
 class Surface;
 class DirectDraw;
+class DirectDrawClipper;
 
 constexpr uint32_t DDPCAPS_4BIT = 0x00000001;
 constexpr uint32_t DDPCAPS_8BIT = 0x00000004;
@@ -298,6 +299,8 @@ public:
     HRESULT ReleaseDC(HDC dc);
     HRESULT GetSurfaceDesc(DDSURFACEDESC* desc);
     HRESULT SetPalette(DirectDrawPalette* palette);
+    // The clipper limiting what is presented to the visible part of the window (held).
+    HRESULT SetClipper(DirectDrawClipper* clipper);
     HRESULT IsLost();
     HRESULT Restore();
     // The DirectDraw object that made the surface (one more reference), or DDERR_NOTFOUND
@@ -351,6 +354,7 @@ private:
     bool hasDestKey = true;
     DirectDrawPalette* palette = nullptr;
     DirectDraw* owner = nullptr;
+    DirectDrawClipper* clipper = nullptr;
     DeviceContext dc{nullptr};
     ULONG references = 1;
     bool deleteOnRelease = false;

@@ -43,7 +43,7 @@ struct TextureChoice {
 // The enumeration callback of ChooseTexture; context is a TextureChoice. Always continues.
 HRESULT FindTexture(DDPIXELFORMAT* format, void* context);
 
-// The DirectDraw object behind the device's render target, one reference taken; or null.
+// The DirectDraw object behind the device's render target (no reference kept), or null.
 DirectDraw* _getdirectdraw(Direct3DDevice* device);
 
 // A palette from the bitmap's colour table (16 or fewer entries: DDPCAPS_4BIT, else
