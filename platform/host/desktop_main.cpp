@@ -1,2 +1,16 @@
 // The game on the desktop: a real window through the SDL2 host.
-int main() { return 0; }
+#include "game/loop.h"
+#include "platform/host/desktop_host.h"
+#include "platform/host/host.h"
+
+int main() {
+    // The command line is ignored.
+    int code = 0;
+    {
+        DesktopHost host;
+        SetHost(&host);
+        code = RunGame();
+        SetHost(nullptr);
+    }
+    return code;
+}

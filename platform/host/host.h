@@ -21,7 +21,19 @@ constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WM_KEYLAST = 0x0109;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_LBUTTONUP = 0x0202;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_RBUTTONUP = 0x0205;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_MBUTTONUP = 0x0208;
+// WM_SYSCOMMAND's wParam: the menu entered from the keyboard (lParam the mnemonic letter, or 0)
+// or with the mouse (lParam the point, x | y << 16, in window coordinates), or the frame's close.
+constexpr uint64_t SC_CLOSE = 0xF060;
+constexpr uint64_t SC_MOUSEMENU = 0xF090;
+constexpr uint64_t SC_KEYMENU = 0xF100;
 constexpr uint32_t MM_MCINOTIFY = 0x03B9;  // 953: the sequencer's end-of-command notification
 constexpr uint32_t MCI_NOTIFY_SUCCESSFUL = 0x0001;
 constexpr int IDOK = 1;
@@ -37,6 +49,8 @@ constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
 constexpr int VK_MENU = 0x12;  // Alt
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
 constexpr int VK_LEFT = 0x25;
@@ -49,8 +63,11 @@ constexpr int VK_NUMPAD4 = 0x64;
 constexpr int VK_NUMPAD6 = 0x66;
 constexpr int VK_NUMPAD8 = 0x68;
 constexpr int VK_F1 = 0x70;  // VK_F1 + n - 1 for Fn
+constexpr int VK_F10 = 0x79;
 constexpr int VK_F11 = 0x7A;
 constexpr int VK_F12 = 0x7B;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_LSHIFT = 0xA0;  // then VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU
 // Letters and digits are their ASCII upper-case codes: 'Z' is 0x5A, '0' is 0x30.
 
 struct Message {
