@@ -46,11 +46,11 @@ def draw_piece(canvas, left, top, piece, seed=0):
         for x in range(16):
             d = min(_dist(x + 0.5, y + 0.5, a, b) for a, b in segs)
             # keep the arms' ends slim so they never spill into a corner or edge they must not reach
-            if d < 0.75:
+            if d < 0.55:
                 c = CORE
-            elif d < 1.35:
+            elif d < 1.05:
                 c = INNER
-            elif d < 2.0 and 2 <= x <= 13 and 2 <= y <= 13:
+            elif d < 1.75 and 2 <= x <= 13 and 2 <= y <= 13:
                 c = GLOW
             else:
                 continue

@@ -17,7 +17,7 @@ def place(sheet, picture, rect):
 
 
 def glyph_cell(sheet, ch, rect, top, bottom, outline=(40, 20, 16)):
-    text.draw_text(sheet, ch, rect, top, bottom, outline=outline, tight=True)
+    text.draw_text(sheet, ch, rect, top, bottom, outline=outline, tight=True, bold=True)
 
 
 def draw():
