@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/startup.h"
+#include "game/state.h"
+#include "game/window.h"
+#include "platform/host/headless_host.h"
+#include "platform/profile.h"
+
+namespace {
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A fresh folder for one test's settings file.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mofu-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        path = folder + "/mofu.ini";
+        soundOn = invincible = musicOn = 7;
+        std::memset(midiFile, 'x', sizeof midiFile);
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+
+    std::string folder;
+    std::string path;
+};
+
+const std::string Section = "\x82\xe0\x82\xd3\x90\xdd\x92\xe8";
+const std::string Sound = "\x8c\xf8\x89\xca\x89\xb9";
+const std::string Invincible = "\x96\xb3\x93\x47\x83\x82\x81\x5b\x83\x68";
+const std::string Music = "\x94\x77\x8c\x69\x89\xb9\x8a\x79";
+
+TEST(StartupStrings, TitleAndClassNameAreTheGamesName) {
+    char buffer[100];
+    EXPECT_EQ(_loadstring(TitleStringId, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "mofu^2");
+    EXPECT_EQ(_loadstring(ClassStringId, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "mofu^2");
+    EXPECT_EQ(_loadstring(104, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    char small[4] = {'q', 'q', 'q', 'q'};
+    EXPECT_EQ(_loadstring(TitleStringId, small, sizeof small), 3);
+    EXPECT_STREQ(small, "mof");
+}
+
+TEST(StartupStrings, TheSettingsNamesAreShiftJis) {
+    EXPECT_EQ(std::string(SettingsSection), Section);
+    EXPECT_EQ(std::string(SettingsSound), Sound);
+    EXPECT_EQ(std::string(SettingsInvincible), Invincible);
+    EXPECT_EQ(std::string(SettingsMusic), Music);
+}
+
+TEST_F(SettingsTest, AMissingFileGivesASilentMortalGameAndIsWrittenWithTheThreeSwitches) {
+    _loadsettings(path.c_str());
+    EXPECT_EQ(soundOn, 0);
+    EXPECT_EQ(invincible, 0);
+    EXPECT_EQ(musicOn, 0);
+    EXPECT_STREQ(midiFile, "");
+    const std::string expected = "[" + Section + "]\r\n" + Music + "=0\r\n" + Sound + "=0\r\n" + Invincible + "=0\r\n";
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST_F(SettingsTest, SwitchesAreOnForAnyNonZeroIntegerAndWrittenBackAsRead) {
+    struct Case {
+        std::string value;
+        int on;
+        std::string writtenBack;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0, "0"}, {"1", 1, "1"}, {"2", 1, "2"}, {"-1", 1, "-1"}, {"256", 1, "256"}, {"abc", 0, "0"}, {"3x", 1, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteFile(path, "[" + Section + "]\r\n" + Invincible + "=" + c.value + "\r\n" + Sound + "=" + c.value + "\r\n" +
+                            Music + "=" + c.value + "\r\n");
+        _loadsettings(path.c_str());
+        EXPECT_EQ(invincible, c.on);
+        EXPECT_EQ(soundOn, c.on);
+        EXPECT_EQ(musicOn, c.on);
+        char text[32];
+        _getprofilestring(SettingsSection, SettingsInvincible, "?", text, sizeof text, path.c_str());
+        EXPECT_EQ(std::string(text), c.writtenBack);
+    }
+}
+
+TEST_F(SettingsTest, TheMidiFileIsReadButNeverWritten) {
+    WriteFile(path, "[" + Section + "]\r\nmidifile=music\\song.mid\r\n");
+    _loadsettings(path.c_str());
+    EXPECT_STREQ(midiFile, "music\\song.mid");
+    const std::string expected = "[" + Section + "]\r\nmidifile=music\\song.mid\r\n" + Music + "=0\r\n" + Sound +
+                                 "=0\r\n" + Invincible + "=0\r\n";
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST_F(SettingsTest, AnOverlongMidiFileNameIsCutToFit) {
+    WriteFile(path, "[" + Section + "]\r\nmidifile=" + std::string(400, 'm') + "\r\n");
+    _loadsettings(path.c_str());
+    EXPECT_EQ(std::strlen(midiFile), 255u);
+}
+
+TEST_F(SettingsTest, KeysOfOtherSectionsAreNotSettings) {
+    WriteFile(path, "[other]\r\n" + Invincible + "=1\r\n");
+    _loadsettings(path.c_str());
+    EXPECT_EQ(invincible, 0);
+}
+
+TEST_F(SettingsTest, ThePathIsMofuIniInTheCurrentDirectory) {
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    char directory[4096];
+    ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
+    const std::string expected = std::string(directory) + "/mofu.ini";
+
+    char built[4096];
+    EXPECT_TRUE(_settingspath(built, sizeof built));
+    EXPECT_EQ(std::string(built), expected);
+
+    // Exactly enough room, and one byte short.
+    std::vector<char> exact(expected.size() + 1, 'q');
+    EXPECT_TRUE(_settingspath(exact.data(), exact.size()));
+    EXPECT_EQ(std::string(exact.data()), expected);
+    std::vector<char> shortRoom(expected.size() + 8, 'q');
+    EXPECT_FALSE(_settingspath(shortRoom.data(), expected.size()));
+    EXPECT_STREQ(shortRoom.data(), "");
+    // A directory longer than the room: nothing is written beyond it.
+    std::vector<char> tiny(8 + 4, 'q');
+    EXPECT_FALSE(_settingspath(tiny.data(), 8));
+    EXPECT_EQ(tiny[0], '\0');
+    for (std::size_t i = 8; i < tiny.size(); ++i) EXPECT_EQ(tiny[i], 'q');
+    ASSERT_EQ(chdir(saved), 0);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetHost(&host);
+        _loadstring(TitleStringId, WindowTitle, sizeof WindowTitle);
+        _registerwindowclass();
+        ASSERT_TRUE(_createwindow());
+        appActive = 1;
+    }
+    void TearDown() override { SetHost(nullptr); }
+
+    std::vector<uint32_t> Queued() {
+        std::vector<uint32_t> messages;
+        Message message;
+        while (host.PeekMessage(message, 0, 0)) messages.push_back(message.message);
+        return messages;
+    }
+
+    HeadlessHost host;
+};
+
+TEST_F(WindowTest, TheWindowIsTitledAndItsClientAreaIsTheField) {
+    EXPECT_TRUE(host.WindowExists());
+    EXPECT_STREQ(host.WindowTitle(), "mofu^2");
+    EXPECT_EQ(host.ClientWidth(), 256);
+    EXPECT_EQ(host.ClientHeight(), 362);
+}
+
+TEST_F(WindowTest, ActivationSetsTheFlag) {
+    struct Case {
+        uint64_t wParam;
+        uint8_t active;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {0, 0}, {2, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(_windowproc(WM_ACTIVATEAPP, c.wParam, 0), 0);
+        EXPECT_EQ(appActive, c.active);
+    }
+}
+
+TEST_F(WindowTest, ExitDestroysTheWindowAndQuits) {
+    Queued();
+    EXPECT_EQ(_windowproc(WM_COMMAND, CommandExit, 0), 0);
+    EXPECT_FALSE(host.WindowExists());
+    const std::vector<uint32_t> messages = Queued();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), WM_QUIT);
+}
+
+TEST_F(WindowTest, DestroyPostsTheQuitMessage) {
+    Queued();
+    EXPECT_EQ(_windowproc(WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(Queued(), std::vector<uint32_t>{WM_QUIT});
+}
+
+TEST_F(WindowTest, AboutOpensDialog103AndTheHighWordOfTheCommandDoesNotMatter) {
+    EXPECT_EQ(_windowproc(WM_COMMAND, CommandAbout | (1u << 16), 0), 0);
+    EXPECT_EQ(host.DialogCount(), 1);
+    EXPECT_EQ(host.LastDialogId(), 103);
+    EXPECT_TRUE(host.WindowExists());
+}
+
+TEST_F(WindowTest, OtherCommandsAndMessagesLeaveTheGameAlone) {
+    Queued();
+    const uint32_t messages[] = {WM_PAINT, MM_MCINOTIFY, WM_SIZE};
+    for (uint32_t message : messages) EXPECT_EQ(_windowproc(message, 0, 0), 0);
+    EXPECT_EQ(_windowproc(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0), 0);
+    _windowproc(WM_COMMAND, 106, 0);
+    EXPECT_TRUE(host.WindowExists());
+    EXPECT_EQ(host.DialogCount(), 0);
+    EXPECT_EQ(appActive, 1);
+    EXPECT_EQ(Queued(), std::vector<uint32_t>{});
+}
+
+TEST_F(WindowTest, ClosingByTheFrameEndsTheGameLikeExit) {
+    Queued();
+    _windowproc(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(host.WindowExists());
+    const std::vector<uint32_t> messages = Queued();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), WM_QUIT);
+}
+
+TEST(AboutBox, ClosesOnEnterOrEscapeOnly) {
+    struct Case {
+        uint32_t message;
+        uint64_t wParam;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {WM_INITDIALOG, 0, 1},
+        {WM_COMMAND, IDOK, 1},
+        {WM_COMMAND, IDCANCEL, 1},
+        {WM_COMMAND, IDOK | (5u << 16), 1},
+        {WM_COMMAND, 3, 0},
+        {WM_PAINT, IDOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        HeadlessHost host;
+        SetHost(&host);
+        EXPECT_EQ(_aboutproc(c.message, c.wParam, 0), c.result);
+        SetHost(nullptr);
+    }
+}
+
+TEST(AboutBox, TheModalBoxReturnsTheIdThatClosedIt) {
+    HeadlessHost host;
+    SetHost(&host);
+    EXPECT_EQ(host.DialogBox(103, _aboutproc), IDOK);
+    SetHost(nullptr);
+}
+}  // namespace
