@@ -378,6 +378,8 @@ bool _enemy11(EnemySlot& e) {
             e.state = e.y > 181 ? 3 : 1;
         }
     }
+    // Deliberate: this exit test has a top edge, so one that comes in with a row at y = -48
+    // is gone in its first tick.
     if (e.y < -32 || e.y > 362 || e.x < -32 || e.x > 256) {
         return false;
     }
