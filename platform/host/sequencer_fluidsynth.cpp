@@ -320,9 +320,14 @@ void FluidSequencer::Render(float* stereo, int frames) {
             return;
         }
         fluid_synth_write_float(synth, frames, stereo, 0, 2, stereo, 1, 2);
-        if (mode == Mode::Playing && player != nullptr && fluid_player_get_status(player) == FLUID_PLAYER_DONE) {
+        // The end is the last event's tick; the player itself reports done only once the
+        // last notes have died away, seconds later, which would break the loop's time.
+        const int total = player != nullptr ? fluid_player_get_total_ticks(player) : 0;
+        const bool done = player != nullptr && fluid_player_get_status(player) == FLUID_PLAYER_DONE;
+        const bool reachedEnd = total > 0 && fluid_player_get_current_tick(player) >= total;
+        if (mode == Mode::Playing && (done || reachedEnd)) {
             mode = Mode::Stopped;
-            const bool played = fluid_player_get_total_ticks(player) > 0;
+            const bool played = total > 0;
             if (!played && !reportedUnplayable) {
                 std::fprintf(stderr, "mofu: %s cannot be played; the music is silent\n", fileName.c_str());
                 reportedUnplayable = true;

@@ -1,0 +1,238 @@
+// The FluidSynth sequencer, rendered offline: no audio device is opened.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/sequencer_fluidsynth.h"
+
+namespace {
+
+struct Notification {
+    uint32_t code;
+    uint32_t device;
+};
+
+void Record(void* context, uint32_t code, uint32_t device) {
+    static_cast<std::vector<Notification>*>(context)->push_back({code, device});
+}
+
+// A one-track file: a tempo of 120 (half a second a beat), then the notes, one beat each.
+std::vector<uint8_t> ShortMidi(const std::vector<uint8_t>& keys) {
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xC0, 0x00};
+    for (uint8_t key : keys) {
+        const uint8_t on[] = {0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0};
+        track.insert(track.end(), on, on + sizeof on);
+    }
+    const uint8_t end[] = {0x00, 0xFF, 0x2F, 0x00};
+    track.insert(track.end(), end, end + sizeof end);
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const uint32_t size = static_cast<uint32_t>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(size >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+class SequencerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mofu_sequencer_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        Write("tune.mid", ShortMidi({60, 64, 67}));
+        sequencer.SetNotifier(Record, &notes);
+    }
+    void TearDown() override {
+        for (const char* name : {"tune.mid", "notmidi.mid", "broken.mid"}) std::remove(Path(name).c_str());
+        rmdir(folder.c_str());
+    }
+
+    std::string Path(const char* name) const { return folder + "/" + name; }
+    void Write(const char* name, const std::vector<uint8_t>& bytes) const {
+        std::FILE* file = std::fopen(Path(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    uint32_t Send(const std::string& command) { return sequencer.SendCommand(command.c_str(), reply, sizeof reply, true); }
+    std::string Mode() {
+        Send("status Target mode");
+        return reply;
+    }
+
+    // Renders blocks until a notification arrives or seconds of music have passed; returns
+    // the frames rendered and the loudest sample.
+    struct Rendered {
+        int frames;
+        float peak;
+    };
+    Rendered RenderUntilNotified(double seconds) {
+        Rendered result{0, 0.0f};
+        std::vector<float> block(2 * Block);
+        const size_t before = notes.size();
+        while (notes.size() == before && result.frames < seconds * sequencer.Rate()) {
+            sequencer.Render(block.data(), Block);
+            for (float sample : block) result.peak = std::max(result.peak, std::fabs(sample));
+            result.frames += Block;
+        }
+        return result;
+    }
+
+    static constexpr int Block = 256;
+    FluidSequencer sequencer{false};
+    std::vector<Notification> notes;
+    std::string folder;
+    char reply[256] = {};
+};
+
+TEST_F(SequencerTest, PlaysToTheEndAudiblyAndNotifiesSuccess) {
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u) << "soundfont: "
+                                                                                 << FluidSequencer::ChooseSoundFont();
+    EXPECT_EQ(Mode(), "stopped");
+    ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
+    EXPECT_EQ(Mode(), "playing");
+    const Rendered played = RenderUntilNotified(5.0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, MCI_NOTIFY_SUCCESSFUL_CODE);
+    EXPECT_EQ(notes[0].device, 1u);
+    EXPECT_GT(played.peak, 0.01f);
+    // Three beats of half a second, and not much more.
+    EXPECT_GE(played.frames, sequencer.Rate() * 3 / 2 - Block);
+    EXPECT_LE(played.frames, sequencer.Rate() * 3 / 2 + sequencer.Rate() / 4);
+    EXPECT_EQ(Mode(), "stopped");
+
+    // Started again from the beginning it plays the whole file once more.
+    ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
+    const Rendered again = RenderUntilNotified(5.0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].code, MCI_NOTIFY_SUCCESSFUL_CODE);
+    EXPECT_NEAR(again.frames, played.frames, Block);
+    EXPECT_EQ(Send("close Target "), 0u);
+}
+
+TEST_F(SequencerTest, PauseHoldsThePlaceAndPlayResumesFromIt) {
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u);
+    ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
+    std::vector<float> block(2 * Block);
+    int played = 0;
+    for (; played < sequencer.Rate() / 2; played += Block) sequencer.Render(block.data(), Block);
+    EXPECT_EQ(Send("pause Target "), 0u);
+    EXPECT_EQ(Mode(), "paused");
+    // The pause cancels the pending notification; the window ignores this code.
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, MCI_NOTIFY_ABORTED);
+    // While paused nothing sounds and nothing advances, however long it lasts.
+    for (int i = 0; i < 400; ++i) {
+        sequencer.Render(block.data(), Block);
+        for (float sample : block) ASSERT_EQ(sample, 0.0f);
+    }
+    ASSERT_EQ(Send("play Target Notify"), 0u);
+    EXPECT_EQ(Mode(), "playing");
+    const Rendered rest = RenderUntilNotified(5.0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].code, MCI_NOTIFY_SUCCESSFUL_CODE);
+    EXPECT_NEAR(played + rest.frames, sequencer.Rate() * 3 / 2, 2 * Block);
+}
+
+TEST_F(SequencerTest, ANewerNotifyingPlaySupersedesTheOlder) {
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u);
+    ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
+    ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, MCI_NOTIFY_SUPERSEDED);
+    EXPECT_EQ(Send("close Target "), 0u);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].code, MCI_NOTIFY_ABORTED);
+}
+
+TEST_F(SequencerTest, ErrorsAreNumberedAndLeaveNothingOpen) {
+    Write("notmidi.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0});
+    struct Case {
+        std::string command;
+        uint32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"status Target mode", MCIERR_INVALID_DEVICE_NAME},
+        {"play Target from 0 Notify", MCIERR_INVALID_DEVICE_NAME},
+        {"pause Target ", MCIERR_INVALID_DEVICE_NAME},
+        {"close Target ", MCIERR_INVALID_DEVICE_NAME},
+        {"open sequencer!" + Path("missing.mid") + " alias Target ", MCIERR_FILE_NOT_FOUND},
+        {"open sequencer!" + Path("notmidi.mid") + " alias Target ", MCIERR_INVALID_FILE},
+        {"open " + Path("tune.mid") + " alias Target ", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"", MCIERR_MISSING_COMMAND_STRING},
+        {"dance Target", MCIERR_INVALID_DEVICE_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(Send(c.command), c.error);
+        EXPECT_STREQ(reply, "");
+    }
+    char text[128];
+    EXPECT_TRUE(sequencer.GetErrorString(MCIERR_FILE_NOT_FOUND, text, sizeof text));
+    EXPECT_GT(std::string(text).size(), 0u);
+    EXPECT_FALSE(sequencer.GetErrorString(12345, text, sizeof text));
+
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u);
+    EXPECT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), MCIERR_DUPLICATE_ALIAS);
+    EXPECT_EQ(Send("status Other mode"), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(Send("dance Target"), MCIERR_UNRECOGNIZED_COMMAND);
+    EXPECT_EQ(Send("status target MODE"), 0u);
+    EXPECT_STREQ(reply, "stopped");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(SequencerTest, ReplyIsCutToItsBuffer) {
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u);
+    char tiny[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(sequencer.SendCommand("status Target mode", tiny, sizeof tiny, false), 0u);
+    EXPECT_STREQ(tiny, "sto");
+}
+
+TEST_F(SequencerTest, FileThatPlaysNothingEndsInFailureNotALoop) {
+    // A header and a track chunk that claims more than the file holds.
+    Write("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0x40, 0});
+    const uint32_t opened = Send("open sequencer!" + Path("broken.mid") + " alias Target ");
+    if (opened != 0) {
+        EXPECT_EQ(opened, MCIERR_INVALID_FILE);
+        return;
+    }
+    const uint32_t played = Send("play Target from 0 Notify");
+    if (played != 0) {
+        EXPECT_EQ(played, MCIERR_INVALID_FILE);
+        return;
+    }
+    RenderUntilNotified(1.0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, MCI_NOTIFY_FAILURE);
+}
+
+TEST(SequencerSoundFont, EnvironmentChoosesTheSoundFont) {
+    ASSERT_EQ(setenv("MOFU_SOUNDFONT", "/nowhere/none.sf2", 1), 0);
+    EXPECT_EQ(FluidSequencer::ChooseSoundFont(), "/nowhere/none.sf2");
+    // A soundfont that cannot be loaded leaves the music silent: the open fails.
+    char pattern[] = "/tmp/mofu_sequencer_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/tune.mid";
+    const std::vector<uint8_t> bytes = ShortMidi({60});
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    FluidSequencer sequencer(false);
+    char reply[50];
+    EXPECT_EQ(sequencer.SendCommand(("open sequencer!" + path + " alias Target ").c_str(), reply, sizeof reply, false),
+              MCIERR_CANNOT_LOAD_DRIVER);
+    EXPECT_EQ(sequencer.SendCommand("status Target mode", reply, sizeof reply, false), MCIERR_INVALID_DEVICE_NAME);
+    unsetenv("MOFU_SOUNDFONT");
+    std::remove(path.c_str());
+    rmdir(pattern);
+    const std::string chosen = FluidSequencer::ChooseSoundFont();
+    EXPECT_NE(chosen.find(".sf2"), std::string::npos) << "no General MIDI soundfont installed";
+}
+
+}  // namespace
