@@ -58,6 +58,18 @@ void Run(benchmark::State& state, Scene& scene) {
     }
 }
 
+// The update alone, for the share of the pass that is the game's own arithmetic.
+void BM_UpdateOnly(benchmark::State& state) {
+    static Scene scene({1, 2, 3, 7, 8, 12, 14, 15, 16, 17, 18, 19, 20});
+    for (auto _ : state) {
+        scene.pool.slots = scene.full;
+        fineClock += 4;
+        scene.pool.Update();
+        benchmark::DoNotOptimize(scene.pool.slots[0].x);
+    }
+}
+BENCHMARK(BM_UpdateOnly);
+
 // Explosions, sparks and fireworks, as in a busy moment of play.
 void BM_UpdateAndDrawPlay(benchmark::State& state) {
     static Scene scene({1, 2, 3, 7, 8, 14, 15, 16, 17});
