@@ -142,6 +142,7 @@ struct DesktopHostState {
     std::vector<uint16_t> frame;
     int frameWidth = 0;
     int frameHeight = 0;
+    bool framePresented = false;
 
     // The 5-5-5 to window-pixel table, for the window surface's format.
     std::vector<uint32_t> colourTable;
@@ -691,6 +692,8 @@ void DesktopHost::Present(const uint16_t* pixels, int width, int height, int pit
     }
     s.frameWidth = width;
     s.frameHeight = height;
+    if (s.debug && !s.framePresented) std::fprintf(stderr, "mofu window: first frame %dx%d presented\n", width, height);
+    s.framePresented = true;
     if (s.window == nullptr) return;
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
     if (surface == nullptr) return;
