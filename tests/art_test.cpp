@@ -166,6 +166,82 @@ void ExpectAllShown(int id, const std::vector<Named>& pictures) {
     for (const Named& n : pictures) EXPECT_TRUE(bmp.AnyShown(n.rect)) << id << ": " << n.what;
 }
 
+// Every shown pixel must belong to one of the places the game reads; anything else would be
+// a picture drawn at the wrong place, or one spilling into its neighbour's.
+void ExpectNothingOutside(int id, const std::vector<Rect>& places) {
+    const Bitmap& bmp = Get(id);
+    ASSERT_TRUE(bmp.ok);
+    int stray = 0;
+    for (int y = 0; y < bmp.height; ++y)
+        for (int x = 0; x < bmp.width; ++x) {
+            if (!bmp.Shows(x, y)) continue;
+            bool inside = false;
+            for (const Rect& r : places)
+                inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (!inside && ++stray <= 5) ADD_FAILURE() << id << ": stray pixel at " << x << "," << y;
+        }
+    EXPECT_EQ(stray, 0);
+}
+
+std::vector<Rect> NameGlyphCells() {
+    std::vector<Rect> cells;
+    for (int g = 0; g < 50; ++g) cells.push_back({20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)});
+    return cells;
+}
+
+const std::vector<Rect> RowTitleRects = {{0, 0, 80, 40}, {0, 40, 64, 72}, {0, 80, 64, 112}, {88, 24, 144, 48}, {88, 0, 136, 24}};
+
+const std::vector<Rect> CreditCaptionRects = {{0, 0, 208, 32},   {120, 40, 240, 72}, {0, 32, 112, 72},
+                                              {0, 72, 80, 104},  {0, 104, 152, 144}, {0, 144, 160, 184},
+                                              {0, 184, 256, 224}, {0, 248, 256, 288}, {0, 288, 256, 320}};
+
+TEST(ArtTest, SheetShowsNothingOutsideItsPictures) {
+    std::vector<Rect> places = {
+        {0, 0, 48, 24},     {4, 26, 8, 30},     {0, 48, 2, 50},     {8, 48, 12, 52},    {16, 48, 22, 54},
+        {24, 48, 32, 56},   {184, 0, 208, 32},  {48, 0, 80, 40},    {80, 0, 112, 56},   {112, 0, 144, 40},
+        {144, 0, 184, 48},  {208, 0, 256, 48},  {256, 0, 288, 48},  {288, 0, 336, 48},  {336, 0, 384, 72},
+        {384, 0, 432, 48},  {432, 0, 512, 48},  {448, 48, 512, 112},
+        {384, 72, 448, 112}, {408, 120, 512, 216}, {0, 64, 256, 80}, {0, 72, 32, 88},   {0, 88, 128, 104},
+        {152, 80, 176, 104}, {192, 80, 240, 104}, {0, 112, 12, 114}, {0, 128, 128, 142}, {0, 160, 10, 172},
+        {0, 192, 96, 208},  {0, 208, 88, 216},  {0, 224, 160, 240}, {0, 240, 96, 256},  {136, 240, 168, 256},
+        {192, 232, 256, 248},
+    };
+    ExpectNothingOutside(129, places);
+}
+
+TEST(ArtTest, BackdropsShowNothingOutsideTheirPieces) {
+    std::vector<Rect> names = NameGlyphCells();
+    names.insert(names.end(), RowTitleRects.begin(), RowTitleRects.end());
+    ExpectNothingOutside(131, names);
+    std::vector<Rect> ending = CreditCaptionRects;
+    ending.push_back({192, 232, 256, 248});
+    ExpectNothingOutside(141, ending);
+}
+
+TEST(ArtTest, EffectTextureShowsNothingOutsideItsPictures) {
+    ExpectNothingOutside(135, {{0, 0, 192, 32},    {0, 32, 120, 56},   {0, 112, 48, 128},  {0, 144, 144, 160},
+                               {0, 64, 32, 96},    {32, 64, 80, 112},  {80, 120, 112, 128}, {80, 112, 104, 120},
+                               {0, 160, 256, 176}, {0, 176, 96, 192},  {0, 192, 32, 216},  {0, 240, 16, 256},
+                               {64, 224, 86, 248}, {80, 80, 104, 104}, {168, 56, 232, 120}, {104, 64, 168, 104},
+                               {128, 104, 143, 127}});
+}
+
+// The wheel offers fifty different glyphs: no two cells may hold the same picture.
+TEST(ArtTest, NameGlyphsAreAllDifferent) {
+    const Bitmap& bmp = Get(131);
+    ASSERT_TRUE(bmp.ok);
+    const std::vector<Rect> cells = NameGlyphCells();
+    std::vector<std::vector<uint16_t>> pictures;
+    for (const Rect& r : cells) {
+        std::vector<uint16_t> p;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) p.push_back(bmp.Pixel555(x, y));
+        pictures.push_back(p);
+    }
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_NE(pictures[a], pictures[b]) << a << " and " << b;
+}
+
 TEST(ArtTest, SpriteSheetHasEveryPicture) {
     std::vector<Named> pictures = {
         {"ship leaning left", {0, 0, 16, 24}},      {"ship upright", {16, 0, 32, 24}},
@@ -271,11 +347,9 @@ TEST(ArtTest, BoltPiecesReachExactlyTheirLinkDirections) {
 }
 
 TEST(ArtTest, NameEntryBackdropHasFiftyGlyphsAndFiveTitles) {
-    std::vector<Named> pictures = {{"title 0", {0, 0, 80, 40}},   {"title 1", {0, 40, 64, 72}},
-                                   {"title 2", {0, 80, 64, 112}}, {"title 3", {88, 24, 144, 48}},
-                                   {"title 4", {88, 0, 136, 24}}};
-    for (int g = 0; g < 50; ++g)
-        pictures.push_back({"glyph", {20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)}});
+    std::vector<Named> pictures;
+    for (const Rect& r : RowTitleRects) pictures.push_back({"row title", r});
+    for (const Rect& r : NameGlyphCells()) pictures.push_back({"glyph", r});
     ExpectAllShown(131, pictures);
 }
 
@@ -310,11 +384,9 @@ TEST(ArtTest, EffectTextureHasEveryFrame) {
 }
 
 TEST(ArtTest, EndingBackdropHasEveryCreditCaption) {
-    ExpectAllShown(141, {{"caption 1", {0, 0, 208, 32}},     {"caption 2", {120, 40, 240, 72}},
-                         {"caption 4", {0, 32, 112, 72}},    {"caption 5", {0, 72, 80, 104}},
-                         {"caption 6", {0, 104, 152, 144}},  {"caption 7", {0, 144, 160, 184}},
-                         {"caption 8", {0, 184, 256, 224}},  {"caption 9", {0, 248, 256, 288}},
-                         {"caption 10", {0, 288, 256, 320}}});
+    std::vector<Named> pictures;
+    for (const Rect& r : CreditCaptionRects) pictures.push_back({"caption", r});
+    ExpectAllShown(141, pictures);
 }
 
 }  // namespace

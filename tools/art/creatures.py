@@ -11,52 +11,55 @@ WHITE = (248, 248, 255)
 
 
 # --- the player's witch on her broom ---------------------------------------
+# Seen from behind as she flies up: hat, pink hair, blue cape, and the broom
+# on her right whose tip is where her shots leave.
+SHIP_ART = """
+.....KK.....KK..
+....KwK....KHhK.
+....KwvK...KHhK.
+...KwvvK...KHhK.
+...KwvvVK..KHhK.
+..KwvvvVK..KHhK.
+.KKYYYYYKK.KHhK.
+KwvvvvvvVVKKHhK.
+.KKVVVVVKK.KHhK.
+.KpPPPPPqK.KHhK.
+KpPPPPPPPqKKHhK.
+KqPcWRWbPqKKHhK.
+KccbbbbbbBSSHhK.
+KcbbbbbbbBKSHhK.
+KcbbbbbbbBKKHhK.
+KcbbbbbbBBKKHhK.
+KcbbbbbbBBKKrrK.
+KbbbbbbBBBKTtTtK
+.KbBbBbBbKTtTtTK
+..KOK.KOKKTtTtTK
+..KOK.KOKTtTtTtK
+...K...K.KtTtTtK
+..........KtTtK.
+...........KKK..
+"""
+SHIP_KEY = {
+    "K": INK, "w": (200, 160, 250), "v": (150, 96, 224), "V": (96, 48, 168), "Y": (248, 208, 72),
+    "p": (255, 184, 216), "P": (240, 120, 176), "q": (184, 72, 140), "c": (128, 160, 252),
+    "b": (72, 100, 224), "B": (40, 52, 150), "W": (250, 250, 255), "R": (232, 64, 88),
+    "S": (250, 210, 180), "H": (214, 150, 88), "h": (150, 92, 48), "r": (190, 56, 56),
+    "T": (252, 222, 104), "t": (214, 160, 56), "O": (110, 60, 44),
+}
+
+
 def ship(lean=0):
-    """16 x 24, flying up; lean -1 left, 0 upright, 1 right."""
-    def draw(c):
-        # broom: handle on the right, its tip at the top where the shots leave
-        top_x = 12.5 + lean * 1.0
-        for y in range(0, 19):
-            x = top_x + (12.5 - top_x) * y / 18
-            c.set(int(x), y, (200, 140, 80))
-            c.set(int(x) + 1, y, (140, 88, 46))
-        for y in range(16, 24):
-            spread = (y - 15) * 0.55
-            for x in range(int(12.5 - spread - 1), int(13.5 + spread) + 1):
-                t = (x - 11) % 3
-                c.set(x, y, (248, 212, 88) if t == 0 else (214, 158, 52))
-        c.set(12, 17, (170, 60, 60))
-        c.set(13, 17, (170, 60, 60))
-        # cape and dress
-        cx = 6 + lean * 0.5
-        c.polygon([(cx - 4.5, 9), (cx + 4.5, 9), (cx + 5.5, 19), (cx - 5.5, 19)],
-                  lambda x, y: tone("blue", paint.band(0.75 - (y - 9) / 14 - (x - cx) / 16)))
-        for x in range(int(cx - 5), int(cx + 6)):
-            if (x + 1) % 3 == 0:
-                c.set(x, 18, tone("blue", 0.2))
-        c.set(int(cx), 10, WHITE)
-        c.set(int(cx) + 1, 10, WHITE)
-        c.set(int(cx), 11, (240, 72, 96))
-        # arm reaching to the broom
-        c.line(cx + 3, 11, 11.5, 9.5, (244, 196, 164))
-        c.set(11, 9, (244, 196, 164))
-        # boots
-        for bx in (cx - 3, cx + 2):
-            c.set(int(bx), 20, (96, 52, 40))
-            c.set(int(bx), 21, (64, 36, 32))
-            c.set(int(bx) + 1, 20, (96, 52, 40))
-        # head, seen from behind: pink hair, and the hat
-        hx = 6 + lean * 1.2
-        sphere(c, hx, 5.5, 3.4, 3.3, "pink", gloss=False)
-        c.set(int(hx - 3), 8, tone("pink", 0.6))
-        c.set(int(hx + 3), 8, tone("pink", 0.5))
-        c.disc(hx, 4.3, 5.6, 1.7, lambda nx, ny, d: tone("violet", 0.75 - ny * 0.35 - nx * 0.2))
-        tip = hx + lean * 2.2 - 0.8
-        c.polygon([(hx - 3.2, 4.2), (hx + 3.2, 4.2), (tip + 0.8, -0.5)],
-                  lambda x, y: tone("violet", paint.band(0.55 + (hx - x) / 10 + (y - 2) / 12)))
-        for x in range(int(hx - 3), int(hx + 4)):
-            c.set(x, 4, (240, 196, 64))
-    return outlined(16, 24, draw)
+    """16 x 24, flying up; lean -1 left, 0 upright, 1 right: her hat and the
+    broom's tip tilt toward the turn, the cape's hem and the straw swing back."""
+    rows = SHIP_ART.strip("\n").split("\n")
+    assert len(rows) == 24 and all(len(r) == 16 for r in rows)
+    c = Canvas(16, 24)
+    for y, row in enumerate(rows):
+        shift = lean if y <= 8 else (-lean if y >= 18 else 0)
+        for x, ch in enumerate(row):
+            if ch != ".":
+                c.set(x + shift, y, SHIP_KEY[ch])
+    return c
 
 
 def struck_ship(on_white):
