@@ -23,7 +23,7 @@ constexpr const char* SoundFontPaths[] = {
 };
 
 // The music sits under the sound effects.
-constexpr double MusicGain = 0.35;
+constexpr double MusicGain = 0.3;
 
 struct ErrorText {
     uint32_t code;
