@@ -275,6 +275,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // No window and no sound card: sound goes to the silent driver unless the caller chose one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static HeadlessHost host;
     Runner = &host;
     SetHost(&host);

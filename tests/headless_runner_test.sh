@@ -1,0 +1,77 @@
+#!/bin/bash
+# The headless runner from a game folder: a key script starts a stage, frames and the final
+# state are written, mode changes are printed, and bad scripts are refused.
+set -u
+game_dir=$1
+runner=$game_dir/mofu-headless
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for file in mofu3.pt stage1.mmp temp.wav temp2.wav temp3.wav temp4.wav temp5.wav thunder.wav; do
+  ln -s "$game_dir/$file" "$work/$file"
+done
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The PNG's width and height, from its header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
+json_value() { sed -n "s/.*\"$2\": \(-\{0,1\}[0-9]*\).*/\1/p" "$1"; }
+
+cat > keys.txt <<'KEYS'
+# start the stage
+5 Z down
+6 z up   # names are not case-sensitive
+KEYS
+"$runner" --ticks 200 --keys keys.txt --seed 7 --png 200:frame.png --png 3:title.png --state state.json > modes.txt
+rc=$?
+[ "$rc" = 0 ] || fail "runner exited $rc"
+[ "$(json_value state.json mode)" = 1 ] || fail "final mode $(json_value state.json mode), expected 1"
+[ "$(json_value state.json stage)" = 1 ] || fail "stage $(json_value state.json stage), expected 1"
+[ "$(json_value state.json ticksRun)" = 200 ] || fail "ticks run $(json_value state.json ticksRun), expected 200"
+for key in tick scroll score hits shipX shipY exploding rapidFire fireMeter fineClock enemies bullets effects shots; do
+  [ -n "$(json_value state.json $key)" ] || fail "state has no $key"
+done
+[ "$(png_size frame.png)" = "256 362" ] || fail "frame.png is $(png_size frame.png)"
+[ "$(png_size title.png)" = "256 362" ] || fail "title.png is $(png_size title.png)"
+expected_modes=$'5 0 5\n105 5 1'
+[ "$(cat modes.txt)" = "$expected_modes" ] || fail "mode lines: $(cat modes.txt)"
+[ -f mofu.ini ] || fail "no settings file written"
+
+# The same seed and keys give the same run.
+"$runner" --ticks 200 --keys keys.txt --seed 7 --state again.json > /dev/null
+cmp -s state.json again.json || fail "two runs with one seed differ"
+
+# Held at launch (tick 0) is no press: the title stays.
+printf '0 Z down\n' > held.txt
+"$runner" --ticks 50 --keys held.txt --state held.json > held_modes.txt
+[ "$(json_value held.json mode)" = 0 ] || fail "a key held at launch started the stage"
+[ -s held_modes.txt ] && fail "mode lines for a key held at launch: $(cat held_modes.txt)"
+
+# Bad scripts and options are refused with exit code 2 and a line on standard error.
+for bad in '5 Z sideways' 'five Z down' '5 NOSUCHKEY down' '5 Z' '5 300 down' '5 Z down extra'; do
+  printf '%s\n' "$bad" > bad.txt
+  "$runner" --ticks 5 --keys bad.txt > /dev/null 2> bad_err.txt
+  rc=$?
+  [ "$rc" = 2 ] || fail "script '$bad' exited $rc"
+  grep -q 'bad.txt line 1' bad_err.txt || fail "script '$bad' error: $(cat bad_err.txt)"
+done
+for bad in '--ticks' '--ticks -1' '--png 0:x.png' '--png 5' '--seed x' '--frobnicate'; do
+  # shellcheck disable=SC2086
+  "$runner" $bad > /dev/null 2>&1
+  rc=$?
+  [ "$rc" = 2 ] || fail "options '$bad' exited $rc"
+done
+"$runner" --ticks 5 --keys no-such-file.txt > /dev/null 2>&1
+[ "$?" = 2 ] || fail "a missing key script was not refused"
+
+# Without the trajectory file start-up fails, says so, and the exit code is not 0.
+mkdir empty && cd empty || exit 1
+"$runner" --ticks 5 > /dev/null 2> error.txt
+rc=$?
+[ "$rc" != 0 ] || fail "start-up without mofu3.pt exited 0"
+grep -q 'mofu3.pt' error.txt || fail "start-up error does not name mofu3.pt: $(cat error.txt)"
+[ "$(wc -l < error.txt)" = 1 ] || fail "start-up error is not one line: $(cat error.txt)"
+cd .. || exit 1
+
+[ "$failures" = 0 ] && echo "headless runner: all checks passed"
+exit "$failures"
