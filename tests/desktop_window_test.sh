@@ -58,6 +58,10 @@ wait_for_line() {
   fail "no line matching: $1"
 }
 
+# In a sanitizer build, the desktop bus library SDL opens keeps a buffer to the end: not ours.
+printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 (cd "$work" && MOFU_DEBUG_WINDOW=1 SDL_AUDIODRIVER=dummy exec ./mofu 2>"$log") &
 game_pid=$!
 

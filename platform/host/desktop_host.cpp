@@ -531,7 +531,9 @@ DesktopHost::DesktopHost() : state(std::make_unique<DesktopHostState>()) {
 DesktopHost::~DesktopHost() {
     if (state->dialog != nullptr) SDL_DestroyWindow(state->dialog);
     if (state->window != nullptr) SDL_DestroyWindow(state->window);
-    if (state->videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The game's teardown has closed sound and music by now; SDL_Quit also lets go of the
+    // desktop bus connection the video subsystem opened.
+    if (state->videoReady) SDL_Quit();
 }
 
 int DesktopHost::MenuBarHeight() const { return MenuBar::BarHeight; }
