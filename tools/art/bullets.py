@@ -112,14 +112,18 @@ def needle():
 
 
 def shot(power):
-    """The player's shot of power 1..4, 2 x power pixels square."""
+    """The player's shot of power 1..4, 2 x power pixels square: a bead of
+    magic light, a white core in a sky-blue glow, rounder as it grows."""
     n = 2 * power
     c = Canvas(n, n)
+    if n == 2:
+        c.fill_rect(0, 0, 2, 2, (220, 248, 255))
+        return c
+    m = n / 2
     for y in range(n):
         for x in range(n):
-            d = max(abs(x + 0.5 - n / 2), abs(y + 0.5 - n / 2)) / (n / 2)
-            c.set(x, y, lerp(WHITE, (96, 200, 255), d * d) if n > 2 else (200, 240, 255))
-    if n >= 6:
-        for (x, y) in ((0, 0), (n - 1, 0), (0, n - 1), (n - 1, n - 1)):
-            c.set(x, y, (64, 144, 232))
+            d = math.hypot(x + 0.5 - m, y + 0.5 - m) / m
+            if d > 1.12:
+                continue
+            c.set(x, y, lerp(WHITE, (64, 168, 248), max(0.0, d - 0.2) * 1.2))
     return c

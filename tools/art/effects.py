@@ -12,7 +12,7 @@ import text
 from canvas import Canvas, lerp, ramp3
 
 FIRE = [(0.0, (255, 255, 240)), (0.25, (255, 236, 120)), (0.5, (255, 160, 40)),
-        (0.75, (224, 64, 32)), (1.0, (96, 24, 40))]
+        (0.75, (216, 80, 40)), (1.0, (120, 64, 72))]
 
 
 def noise(x, y, seed):
@@ -36,8 +36,8 @@ def fireball(size, frame, frames, seed):
     c = Canvas(size, size)
     t = frame / (frames - 1)
     radius = size / 2 * (0.45 + 0.55 * math.sqrt(t))
-    heat = 0.15 + 0.75 * t
-    hole = max(0.0, (t - 0.55) / 0.45) * 0.75
+    heat = -0.05 + 0.7 * t
+    hole = max(0.0, (t - 0.65) / 0.35) * 0.7
     for y in range(size):
         for x in range(size):
             dx, dy = x + 0.5 - size / 2, y + 0.5 - size / 2
@@ -46,18 +46,21 @@ def fireball(size, frame, frames, seed):
             edge = 1.0 - 0.35 * n
             if d > edge or d < hole * (0.7 + 0.5 * n):
                 continue
-            level = heat + d * 0.45 + (n - 0.4) * 0.35
+            level = heat + d * d * 0.55 + (n - 0.45) * 0.3
             c.set(x, y, ramp3(FIRE, level))
     return c
 
 
 def muzzle(frame):
+    """16 x 16, three frames: the flash at the broom's tip, a shrinking star of light."""
     c = Canvas(16, 16)
-    r = (7.5, 6, 4)[frame]
-    c.disc(8, 8, r, r, lambda nx, ny, d: ramp3(FIRE, d * 0.7 + frame * 0.15))
+    r = (7.5, 6.0, 4.0)[frame]
+    c.disc(8, 8, r * 0.55, r * 0.55, lambda nx, ny, d: lerp((255, 255, 255), (120, 208, 255), d))
     for k in range(4):
-        a = k * math.pi / 2 + frame * 0.4
-        c.line(8, 8, 8 + math.cos(a) * 7.5, 8 + math.sin(a) * 7.5, (255, 255, 220))
+        a = k * math.pi / 2
+        for i in range(1, int(r) + 1):
+            c.set(int(8 + math.cos(a) * i), int(8 + math.sin(a) * i),
+                  lerp((255, 255, 255), (96, 176, 248), i / r))
     return c
 
 
