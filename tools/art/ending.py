@@ -37,9 +37,9 @@ def draw():
         l, t, r, b = box
         if n == 1:
             x, y, w, h = text.draw_text(c, words, (l, t, r - 20, b), top, bottom, scale=2,
-                                        spacing=2, outline=NAVY, bold=True)
+                                        spacing=2, outline=NAVY, heavy=True)
             text.draw_text(c, "2", (x + w + 2, t, x + w + 14, t + 18), (255, 255, 220),
-                           (248, 176, 48), outline=NAVY, bold=True)
+                           (248, 176, 48), outline=NAVY, heavy=True)
             for (sx, sy) in ((l + 30, t + 8), (r - 26, t + 22), (l + 44, t + 26), (r - 44, t + 6)):
                 paint.sparkle(c, sx, sy, (255, 255, 220), 2)
             continue

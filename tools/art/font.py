@@ -33,14 +33,42 @@ def glyph(ch):
             for y in range(16)]
 
 
-def text_mask(text, scale=1, spacing=0):
-    """The text as one mask, glyphs side by side."""
+def scale2x(mask):
+    """Doubles a mask with the Scale2x rule, which rounds off diagonal steps
+    instead of leaving blocky stairs."""
+    h, w = len(mask), len(mask[0])
+    at = lambda x, y: mask[y][x] if 0 <= x < w and 0 <= y < h else False  # noqa: E731
+    out = [[False] * (2 * w) for _ in range(2 * h)]
+    for y in range(h):
+        for x in range(w):
+            p, a, b, c, d = at(x, y), at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
+            e0 = a if (c == a and c != d and a != b) else p
+            e1 = b if (a == b and a != c and b != d) else p
+            e2 = c if (d == c and d != b and c != a) else p
+            e3 = d if (b == d and b != a and d != c) else p
+            out[2 * y][2 * x], out[2 * y][2 * x + 1] = e0, e1
+            out[2 * y + 1][2 * x], out[2 * y + 1][2 * x + 1] = e2, e3
+    return out
+
+
+def scaled_glyph(ch, scale, heavy=False):
+    g = glyph(ch)
+    if heavy:
+        g = [[v or (x > 0 and row[x - 1]) for x, v in enumerate(row + [False])] for row in g]
+    if scale in (2, 4):
+        for _ in range(scale // 2):
+            g = scale2x(g)
+        return g
+    return [[row[x // scale] for x in range(len(row) * scale)] for row in g for _ in range(scale)]
+
+
+def text_mask(text, scale=1, spacing=0, heavy=False):
+    """The text as one mask, glyphs side by side; heavy doubles the strokes before scaling."""
     rows = [[] for _ in range(16 * scale)]
     for n, ch in enumerate(text):
-        g = glyph(ch)
+        g = scaled_glyph(ch, scale, heavy)
         for y in range(16 * scale):
-            src = g[y // scale]
-            rows[y] += [src[x // scale] for x in range(len(src) * scale)]
+            rows[y] += g[y]
             if n < len(text) - 1:
                 rows[y] += [False] * spacing
     return rows

@@ -38,9 +38,9 @@ def draw_mask(canvas, mask, x, y, top, bottom, outline=(20, 16, 48), shadow=None
 
 
 def draw_text(canvas, text, box, top, bottom, scale=1, spacing=1, outline=(20, 16, 48),
-              shadow=None, align="centre", thick=1, tight=True, bold=False):
+              shadow=None, align="centre", thick=1, tight=True, bold=False, heavy=False):
     """Draws text centred in box (left, top, right, bottom)."""
-    mask = font.text_mask(text, scale, spacing)
+    mask = font.text_mask(text, scale, spacing, heavy)
     if bold:
         mask = [[v or (x >= 1 and row[x - 1]) for x, v in enumerate(row + [False])]
                 for row in mask]

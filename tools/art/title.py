@@ -29,11 +29,17 @@ def moon(c, cx, cy, r):
             c.set(int(cx + math.cos(t) * (r + 5)), int(cy + math.sin(t) * (r + 5)), (72, 64, 120))
 
 
-def scaled(picture, k):
-    out = Canvas(picture.w * k, picture.h * k)
-    for y in range(out.h):
-        for x in range(out.w):
-            out.set(x, y, picture.get(x // k, y // k))
+def scaled(picture):
+    """The picture at twice its size by the Scale2x rule."""
+    out = Canvas(picture.w * 2, picture.h * 2)
+    g = picture.get
+    for y in range(picture.h):
+        for x in range(picture.w):
+            p, a, b, c, d = g(x, y), g(x, y - 1), g(x + 1, y), g(x - 1, y), g(x, y + 1)
+            out.set(2 * x, 2 * y, a if (c == a and c != d and a != b) else p)
+            out.set(2 * x + 1, 2 * y, b if (a == b and a != c and b != d) else p)
+            out.set(2 * x, 2 * y + 1, c if (d == c and d != b and c != a) else p)
+            out.set(2 * x + 1, 2 * y + 1, d if (b == d and b != a and d != c) else p)
     return out
 
 
@@ -58,17 +64,17 @@ def hills(c):
 def draw():
     c = Canvas(*layout.TITLE)
     moon(c, 196, 62, 34)
-    witch = scaled(creatures.ship(1), 2)
+    witch = scaled(creatures.ship(1))
     c.copy_from(witch, 0, 0, witch.w, witch.h, 150, 38)
     for (x, y, s) in ((24, 22, 2), (70, 60, 1), (120, 18, 2), (40, 220, 1), (228, 150, 2),
                       (12, 120, 1), (118, 252, 2), (236, 228, 1), (150, 110, 1)):
         paint.sparkle(c, x, y, (255, 255, 230), s)
     # the game's name
     x, y, w, h = text.draw_text(c, "mofu", (6, 104, 226, 176), (255, 240, 250), (200, 72, 200),
-                                scale=4, spacing=4, outline=NAVY, thick=2, bold=True,
+                                scale=4, spacing=2, outline=NAVY, thick=2, heavy=True,
                                 shadow=(72, 40, 120))
     text.draw_text(c, "2", (x + w + 3, y - 6, x + w + 29, y + 30), (255, 255, 220), (248, 160, 40),
-                   scale=2, outline=NAVY, thick=2, bold=True)
+                   scale=2, outline=NAVY, thick=2, heavy=True)
     text.draw_text(c, "～ 夜空のほうき星 ～", (0, 184, 256, 204), (232, 240, 255), (150, 170, 255),
                    outline=NAVY, bold=True)
     text.draw_text(c, "Ｚキーでスタート", (0, 226, 256, 246), (255, 255, 210), (248, 176, 48),
