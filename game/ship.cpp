@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr int KeyZ = 0x5A;  // the fire key's virtual-key code, 'Z'
 constexpr int ShipMaskColumns = 8;
 constexpr int ShipMaskRows = 12;
 
@@ -21,8 +22,8 @@ int32_t clamp(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-bool fireHeld() { return Controls.keyDown['Z'] != 0 || Controls.keyDown[VK_F11] != 0; }
-bool firePressed() { return Controls.keyPressed['Z'] != 0 || Controls.keyPressed[VK_F11] != 0; }
+bool fireHeld() { return Controls.keyDown[KeyZ] != 0 || Controls.keyDown[VK_F11] != 0; }
+bool firePressed() { return Controls.keyPressed[KeyZ] != 0 || Controls.keyPressed[VK_F11] != 0; }
 
 // A shot moves up and meets what lies under its square.
 void moveShot(ShotSlot& shot) {

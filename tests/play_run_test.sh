@@ -15,8 +15,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # A copy of the game folder, so that the settings file written back at start-up stays ours.
 cp -r "$game/." "$work/"
-# Sound and music off, invincibility off.
-printf '[もふ設定]\nmidifile=\n効果音=0\n背景音楽=0\n無敵モード=0\n' > "$work/mofu.ini"
+# Sound and music off, invincibility off (the settings file is in Shift-JIS).
+printf '[\x82\xe0\x82\xd3\x90\xdd\x92\xe8]\r\nmidifile=\r\n\x8c\xf8\x89\xca\x89\xb9=0\r\n\x94\x77\x8c\x69\x89\xb9\x8a\x79=0\r\n\x96\xb3\x93\x47\x83\x82\x81\x5b\x83\x68=0\r\n' > "$work/mofu.ini"
 
 keys="$work/keys.txt"
 {

@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr int KeyZ = 0x5A;
 std::vector<int> modeChanges;
 void recordMode(int, int after) { modeChanges.push_back(after); }
 
@@ -99,7 +100,7 @@ TEST_F(PlayStep, ShotPowerFollowsTheTappingMeter) {
     for (const Case& c : cases) {
         SetUp();
         fireMeter = c.meter;
-        Controls.keyPressed['Z'] = 1;
+        Controls.keyPressed[KeyZ] = 1;
         _playstep();
         EXPECT_EQ(shots[0].power, c.power) << "meter " << c.meter;
         // The square is centred on shipX + 12, 8 pixels above the ship.
@@ -127,7 +128,7 @@ TEST_F(PlayStep, HoldingFireShootsEveryTickOnlyWithRapidFire) {
         SetUp();
         Game.rapidFire = c.rapid;
         Game.rapidFireTicks = c.ticksLeft;
-        Controls.keyDown['Z'] = 0x80;
+        Controls.keyDown[KeyZ] = 0x80;
         for (int t = 0; t < 3; ++t) _playstep();
         int made = 0;
         for (const ShotSlot& s : shots) made += s.power > 0 ? 1 : 0;
@@ -214,7 +215,7 @@ TEST_F(PlayStep, ADyingEnemysCellsAreIgnored) {
 
 TEST_F(PlayStep, WithAllFiftySlotsBusyFiringStillFlashes) {
     for (ShotSlot& s : shots) s = {1, 10, 200};
-    Controls.keyPressed['Z'] = 1;
+    Controls.keyPressed[KeyZ] = 1;
     _playstep();
     for (const ShotSlot& s : shots) {
         EXPECT_EQ(s.power, 1);
@@ -228,7 +229,7 @@ TEST_F(PlayStep, WithAllFiftySlotsBusyFiringStillFlashes) {
 TEST_F(PlayStep, TheFirstFreeSlotTakesTheShot) {
     shots[0] = {1, 10, 200};
     shots[1] = {-3, 0, 0};  // used up below zero: free
-    Controls.keyPressed['Z'] = 1;
+    Controls.keyPressed[KeyZ] = 1;
     _playstep();
     EXPECT_EQ(shots[1].power, 1);
     EXPECT_EQ(shots[2].power, 0);
@@ -344,7 +345,7 @@ TEST_F(PlayStep, TheStruckShipSinksExplodesAndTheGameEnds) {
     Game.shipY = 338;
     Game.exploding = 1;
     Game.explodeTicks = 0;
-    Controls.keyPressed['Z'] = 1;
+    Controls.keyPressed[KeyZ] = 1;
     Controls.moveX = 1;
     for (int t = 1; t <= 300; ++t) _playstep();
     EXPECT_EQ(Game.shipY, 363) << "25 sinking ticks from 338";
