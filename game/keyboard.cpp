@@ -4,8 +4,6 @@
 #include "platform/host/host.h"
 
 namespace {
-constexpr int KeyZ = 'Z';
-
 bool Held(const uint8_t snapshot[256], int vk) { return (snapshot[vk] & 0x80) != 0; }
 }  // namespace
 
@@ -32,8 +30,8 @@ bool _readkeys() {
     if (Held(snapshot, VK_NUMPAD4) || Held(snapshot, VK_LEFT)) Controls.moveX = -1;
     if (Held(snapshot, VK_NUMPAD6) || Held(snapshot, VK_RIGHT)) Controls.moveX = 1;
 
-    if (Game.rapidFire) return Controls.keyDown[KeyZ] != 0 || Controls.keyDown[VK_F11] != 0;
-    return Controls.keyPressed[KeyZ] == 1 || Controls.keyPressed[VK_F11] == 1;
+    if (Game.rapidFire) return Controls.keyDown[FireKeyZ] != 0 || Controls.keyDown[VK_F11] != 0;
+    return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1;
 }
 
 void _snapshotkeys() {

@@ -1,3 +1,4 @@
+#include "game/keyboard.h"
 #include "game/modes.h"
 
 #include "enemies/bullets.h"
@@ -25,7 +26,7 @@ constexpr int EndingBackdrop = 141;
 // Ticks after the final boss's death before the ending begins.
 constexpr int EndingDelay = 512;
 
-bool FirePressed() { return Controls.keyPressed['Z'] == 1 || Controls.keyPressed[VK_F11] == 1; }
+bool FirePressed() { return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1; }
 
 void EnterTitle() {
     _loadbitmap(BackdropSurface, TitleBackdrop, 0, 0);

@@ -1,6 +1,7 @@
 #include "game/names.h"
 
 #include "enemies/bullets.h"
+#include "game/keyboard.h"
 #include "game/modes.h"
 #include "platform/host/host.h"
 #include "presentation/effects.h"
@@ -36,7 +37,7 @@ bool _insertscore() {
 }
 
 namespace {
-bool FirePressed() { return Controls.keyPressed['Z'] == 1 || Controls.keyPressed[VK_F11] == 1; }
+bool FirePressed() { return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1; }
 
 void EditName() {
     if (Controls.moveX != 0 && Game.wheelStep == 0) Game.wheelStep = Controls.moveX;

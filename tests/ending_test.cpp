@@ -117,10 +117,18 @@ TEST_F(EndingTest, TheShipDriftsInFromTheCornerAndSpins) {
         if (tick == 180) {
             EXPECT_EQ(Game.recoil, 0);  // 360 degrees goes back to 0
         }
-        if (tick == 179) EXPECT_EQ(Game.recoil, 358);
-        if (tick == 287) EXPECT_EQ(Game.shipY, -1);
-        if (tick == 288) EXPECT_EQ(Game.shipY, 0);
-        if (tick == 479) EXPECT_EQ(Game.shipX, -1);
+        if (tick == 179) {
+            EXPECT_EQ(Game.recoil, 358);
+        }
+        if (tick == 287) {
+            EXPECT_EQ(Game.shipY, -1);
+        }
+        if (tick == 288) {
+            EXPECT_EQ(Game.shipY, 0);
+        }
+        if (tick == 479) {
+            EXPECT_EQ(Game.shipX, -1);
+        }
     }
     EXPECT_EQ(Game.shipX, 0);
     EXPECT_LE(Game.phase, EndingSteps - 1);

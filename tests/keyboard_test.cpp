@@ -46,7 +46,7 @@ TEST_F(KeyboardTest, PressingZWhileF11IsHeldStillFires) {
     EXPECT_FALSE(_readkeys());
     host.SetKey('Z', true);
     EXPECT_TRUE(_readkeys());
-    EXPECT_EQ(Controls.keyPressed['Z'], 1);
+    EXPECT_EQ(Controls.keyPressed[FireKeyZ], 1);
     EXPECT_EQ(Controls.keyPressed[VK_F11], 0);
 }
 
@@ -103,7 +103,7 @@ TEST_F(KeyboardTest, AKeyHeldAtLaunchIsNoPressUntilPressedAgain) {
     _snapshotkeys();
     EXPECT_FALSE(_readkeys());
     EXPECT_EQ(Controls.anyKeyPressed, 0);
-    EXPECT_EQ(Controls.keyDown['Z'], 0x80);
+    EXPECT_EQ(Controls.keyDown[FireKeyZ], 0x80);
     host.SetKey('Z', false);
     EXPECT_FALSE(_readkeys());
     host.SetKey('Z', true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/keyboard.h"
 #include "game/loop.h"
 #include "game/startup.h"
 #include "game/state.h"
@@ -65,7 +66,7 @@ void TickEnds() {
     const int tick = static_cast<int>(run.ticks.size());
     run.ticks.back().endFireMeter = fireMeter;
     run.ticks.back().endMode = Game.mode;
-    run.ticks.back().zPressed = Controls.keyPressed['Z'];
+    run.ticks.back().zPressed = Controls.keyPressed[FireKeyZ];
     if (run.atEnd) run.atEnd(tick);
     if (tick == run.tickLimit) run.host.PostMessage(Message{WM_COMMAND, CommandExit, 0});
 }

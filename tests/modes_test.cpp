@@ -7,6 +7,7 @@
 #include "enemies/bullets.h"
 #include "enemies/slots.h"
 #include "game/ending.h"
+#include "game/keyboard.h"
 #include "game/modes.h"
 #include "game/names.h"
 #include "game/state.h"
@@ -58,7 +59,7 @@ protected:
     }
 
     // Presses the fire key for the next _movegame only.
-    static void PressFire(int vk = 'Z') {
+    static void PressFire(int vk = FireKeyZ) {
         Controls.keyPressed[vk] = 1;
         Controls.anyKeyPressed = 1;
     }
@@ -111,7 +112,7 @@ TEST_F(ModesTest, TitleWaitsForEitherFireKey) {
 
 TEST_F(ModesTest, HeldFireOnTheTitleIsNoPress) {
     _setmode(Title);
-    Controls.keyDown['Z'] = 0x80;
+    Controls.keyDown[FireKeyZ] = 0x80;
     _movegame();
     EXPECT_EQ(Game.mode, Title);
 }

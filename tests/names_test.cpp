@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "enemies/bullets.h"
+#include "game/keyboard.h"
 #include "game/modes.h"
 #include "game/names.h"
 #include "game/state.h"
@@ -55,7 +56,7 @@ protected:
         Controls = ControlState{};
         Controls.moveX = static_cast<int8_t>(moveX);
         if (fire) {
-            Controls.keyPressed['Z'] = 1;
+            Controls.keyPressed[FireKeyZ] = 1;
             Controls.anyKeyPressed = 1;
         }
         _nameentrystep();
@@ -200,9 +201,8 @@ TEST_F(NamesTest, EveryFirePressBursts) {
     Choose(3);
     const int afterOne = LiveEffects();
     EXPECT_GT(afterOne, 0);
-    for (const EffectSlot& slot : Effects->slots) {
-        if (slot.kind != 0) EXPECT_EQ(slot.alpha, 255);
-    }
+    Choose(GlyphErase);
+    EXPECT_EQ(LiveEffects(), 2 * afterOne);
 }
 
 TEST_F(NamesTest, TheWheelTurnsOnePositionPerTickAndWraps) {
