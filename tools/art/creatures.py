@@ -63,38 +63,38 @@ def ship(lean=0):
 
 
 def struck_ship(on_white):
-    """24 x 24: the witch's skeleton in the lightning's flash."""
+    """24 x 24: the witch's skeleton in the lightning's flash, hat and broom still on."""
     c = Canvas(24, 24)
+    paper = (252, 252, 255)
     bone = INK if on_white else WHITE
-    shade = (120, 120, 168) if on_white else (176, 176, 216)
+    shade = (112, 112, 168) if on_white else (168, 168, 216)
+    hole = paper if on_white else None
     if on_white:
-        c.fill_rect(0, 0, 24, 24, (252, 252, 255))
+        c.fill_rect(0, 0, 24, 24, paper)
     # broom
-    c.line(17, 1, 17, 19, shade)
-    for y in range(18, 24):
-        s = (y - 17) * 0.6
-        for x in range(int(17 - s), int(18 + s)):
+    c.line(18, 2, 18, 19, shade)
+    for y in range(19, 24):
+        sp = (y - 18) * 0.7
+        for x in range(int(18 - sp), int(19 + sp)):
             if (x + y) % 2 == 0:
                 c.set(x, y, shade)
-    # skull with hat brim
-    c.disc(9, 6, 3.6, 3.4, bone)
-    for (x, y) in ((8, 5), (10, 5), (9, 7)):
-        c.set(x, y, (252, 252, 255) if on_white else None)
-    c.set(7, 5, (252, 252, 255) if on_white else None)
-    c.set(11, 5, (252, 252, 255) if on_white else None)
-    c.line(3, 2, 15, 2, shade)
-    c.line(9, -1, 9, 2, shade)
-    # spine, ribs, pelvis, limbs
-    c.line(9, 10, 9, 17, bone)
-    for y in (11, 13, 15):
+    # hat: a cone on a brim
+    c.line(4, 5, 14, 5, shade)
+    c.line(6, 4, 9, 0, shade)
+    c.line(12, 4, 9, 0, shade)
+    # skull
+    c.disc(9, 8.5, 3.6, 3.2, bone)
+    for (x, y) in ((7, 8), (8, 8), (10, 8), (11, 8), (9, 10)):
+        c.set(x, y, hole)
+    # spine, ribs, pelvis, arms and legs
+    c.line(9, 12, 9, 18, bone)
+    for y in (13, 15, 17):
         c.line(6, y, 12, y, bone)
-        c.set(5, y + 1, bone)
-        c.set(13, y + 1, bone)
-    c.line(6, 18, 12, 18, bone)
-    c.line(12, 12, 16, 10, bone)
-    c.line(6, 12, 3, 16, bone)
-    c.line(7, 18, 6, 22, bone)
-    c.line(11, 18, 12, 22, bone)
+    c.line(6, 19, 12, 19, bone)
+    c.line(12, 13, 17, 11, bone)
+    c.line(6, 13, 3, 17, bone)
+    c.line(7, 19, 6, 23, bone)
+    c.line(11, 19, 12, 23, bone)
     return c
 
 
@@ -106,28 +106,33 @@ def hitbox():
 
 # --- enemies ---------------------------------------------------------------
 def fuzzball():
-    """24 x 32: the little fluff spirit (types 0, 10, 11)."""
+    """24 x 32: the little fluff spirit (types 0, 10, 11), on tiny feathered wings."""
     def draw(c):
-        for k in range(7):  # wings
-            c.line(3, 12 + k, 0, 8 + k * 1.5, tone("sky", 0.9 - k * 0.08))
-            c.line(20, 12 + k, 23, 8 + k * 1.5, tone("sky", 0.9 - k * 0.08))
+        for side in (-1, 1):
+            base = 12 + side * 7
+            c.polygon([(base, 12), (base + side * 5, 4), (base + side * 5, 10), (base + side * 4, 15), (base, 17)],
+                      lambda x, y: tone("sky", paint.band(0.95 - (y - 4) / 20)))
+            c.line(base + side * 1, 12, base + side * 4, 6, tone("sky", 0.55))
         def fluff(nx, ny, d):
             a = math.atan2(ny, nx)
-            if d > 0.82 + 0.18 * math.sin(a * 9):
+            if d > 0.84 + 0.12 * math.sin(a * 11) + 0.04 * math.sin(a * 5):
                 return None
             lit = -(nx * -0.55 + ny * -0.65) * 0.6 + math.sqrt(max(0, 1 - d * d)) * 0.5
             return tone("pink", paint.band(0.55 + lit * 0.5))
-        c.disc(12, 16, 10.5, 11.5, fluff)
-        eye(c, 8, 14, big=True)
-        eye(c, 14, 14, big=True)
-        c.set(11, 19, (200, 60, 100))
-        c.set(12, 19, (200, 60, 100))
-        c.set(6, 18, (255, 150, 170))
-        c.set(17, 18, (255, 150, 170))
-        c.line(12, 5, 14, 1, tone("pink", 0.4))
-        sphere(c, 14.5, 1.8, 1.6, 1.6, "yellow")
+        c.disc(12, 17, 11.5, 12.5, fluff)
+        for ex in (7, 15):
+            c.fill_rect(ex, 14, ex + 2, 18, (40, 24, 72))
+            c.set(ex, 14, WHITE)
+        c.set(11, 20, (200, 60, 100))
+        c.set(12, 20, (200, 60, 100))
+        for bx in (5, 18):
+            c.set(bx, 19, (255, 140, 170))
+            c.set(bx + 1, 19, (255, 140, 170))
+        c.line(12, 6, 14, 2, tone("pink", 0.35))
+        sphere(c, 14.5, 2, 1.8, 1.8, "yellow")
         for x in (9, 14):
-            c.line(x, 27, x, 30, tone("pink", 0.3))
+            c.line(x, 28, x, 30, tone("pink", 0.3))
+            c.set(x + 1, 30, tone("pink", 0.3))
     return outlined(24, 32, draw)
 
 
