@@ -394,6 +394,79 @@ TEST_F(PlayStep, EnemiesMoveInEveryStepAliveOrNot) {
     EXPECT_EQ(e.y, 108);
 }
 
+// Bullets reaching the ship, and shots meeting bullets.
+class ShipAndBullets : public PlayStep {
+protected:
+    void SetUp() override {
+        PlayStep::SetUp();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) sheet.At(x, y) = 0x7FFF;
+        for (int c = 0; c <= 3; ++c) Bullets->RegisterBulletClass(c, RECT{0, 0, 16, 16}, 1, &sheet);
+        fineClock = 1000;  // held still: the bullets stay where they are put
+    }
+    // A bullet lying over the ship's hit box.
+    void bulletOnShip(int kind, int cls) { Bullets->FireAimed(Game.shipX, Game.shipY, Game.shipX, 0, kind, cls, 7); }
+    int liveBullets() const {
+        int n = 0;
+        for (const BulletSlot& b : Bullets->slots) n += b.active ? 1 : 0;
+        return n;
+    }
+    Surface sheet{64, 64};
+};
+
+TEST_F(ShipAndBullets, AHarmfulBulletStrikesTheShip) {
+    bulletOnShip(Plain, 0);
+    _playstep();
+    EXPECT_TRUE(Game.exploding);
+    EXPECT_EQ(Game.hits, 1);
+    EXPECT_EQ(Game.explodeTicks, 1) << "the explosion starts in the tick of the hit";
+    EXPECT_EQ(Game.shipY, 331);
+    EXPECT_EQ(liveBullets(), 0);
+}
+
+TEST_F(ShipAndBullets, AHitWhileExplodingChangesNothing) {
+    Game.exploding = 1;
+    Game.explodeTicks = 10;
+    Game.hits = 1;
+    bulletOnShip(Plain, 0);
+    _playstep();
+    EXPECT_EQ(Game.hits, 1);
+    EXPECT_EQ(Game.explodeTicks, 11);
+}
+
+TEST_F(ShipAndBullets, TheInvincibleShipCountsOneHitATick) {
+    invincible = 1;
+    for (int i = 0; i < 3; ++i) bulletOnShip(Plain, 0);
+    _playstep();
+    EXPECT_FALSE(Game.exploding);
+    EXPECT_EQ(Game.hits, 1);
+    EXPECT_EQ(effectsOfKind(1), 3) << "one explosion's three fireballs";
+    EXPECT_EQ(liveBullets(), 0) << "every bullet that touched is gone";
+    bulletOnShip(Plain, 0);
+    _playstep();
+    EXPECT_EQ(Game.hits, 2);
+    EXPECT_FALSE(Game.exploding);
+}
+
+TEST_F(ShipAndBullets, CatchingThePowerUpGivesRapidFire) {
+    bulletOnShip(PowerUp, 2);
+    _playstep();
+    EXPECT_FALSE(Game.exploding);
+    EXPECT_EQ(Game.hits, 0);
+    EXPECT_TRUE(Game.rapidFire);
+    EXPECT_EQ(Game.rapidFireTicks, 599);
+    EXPECT_EQ(effectsOfKind(9), 1) << "the caption";
+    EXPECT_EQ(effectsOfKind(12), 1) << "the rays";
+}
+
+TEST_F(ShipAndBullets, AShotShootsDownABreakableBulletAndFliesOn) {
+    Bullets->FireAngled(100, 100, 270, Breakable, 3, 1);  // cells 50 .. 57, 50 .. 57
+    shots[0] = {2, 104, 115};
+    _playstep();
+    EXPECT_EQ(shots[0].power, 2);
+    EXPECT_FALSE(Bullets->slots[0].active && Bullets->slots[0].kind == Breakable) << "shot down";
+}
+
 // The ship's hit mask from a 16 x 24 picture.
 TEST(PlayerMask, EachSolidPixelMarksItsCell) {
     Surface sheet(32, 64);
