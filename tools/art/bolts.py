@@ -19,14 +19,17 @@ KINKS = {0: 1.4, 1: -1.2, 2: 1.1, 3: 1.3, 5: -1.4, 6: -1.1, 7: 1.2, 8: -1.3}
 
 
 def _arm(points, end, kink):
+    """A zigzag from the centre to the end: two kinks to either side."""
     cx, cy = 8.0, 8.0
     ex, ey = end
     dx, dy = ex - cx, ey - cy
     n = math.hypot(dx, dy)
     px, py = -dy / n, dx / n
-    mid = (cx + dx * 0.5 + px * kink, cy + dy * 0.5 + py * kink)
-    points.append(((cx, cy), mid))
-    points.append((mid, (ex, ey)))
+    a = (cx + dx * 0.33 + px * kink, cy + dy * 0.33 + py * kink)
+    b = (cx + dx * 0.66 - px * kink * 0.8, cy + dy * 0.66 - py * kink * 0.8)
+    points.append(((cx, cy), a))
+    points.append((a, b))
+    points.append((b, (ex, ey)))
 
 
 def _dist(px, py, a, b):
@@ -46,11 +49,14 @@ def draw_piece(canvas, left, top, piece, seed=0):
         for x in range(16):
             d = min(_dist(x + 0.5, y + 0.5, a, b) for a, b in segs)
             # keep the arms' ends slim so they never spill into a corner or edge they must not reach
-            if d < 0.55:
-                c = CORE
-            elif d < 1.05:
+            r = math.hypot(x + 0.5 - 8, y + 0.5 - 8)
+            if d < 0.6:
+                c = CORE if r < 6 else INNER
+            elif d < 1.1 and r < 6.5:
                 c = INNER
-            elif d < 1.75 and 2 <= x <= 13 and 2 <= y <= 13:
+            elif r < 3.6:
+                c = GLOW
+            elif d < 1.2:
                 c = GLOW
             else:
                 continue
