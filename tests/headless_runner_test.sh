@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The PNG's width and height, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}'; }
-json_value() { sed -n "s/.*\"$2\": \(-\{0,1\}[0-9]*\).*/\1/p" "$1"; }
+# The first value of a key: the game's own keys come before the high-score rows.
+json_value() { grep -o "\"$2\": -\{0,1\}[0-9]*" "$1" | head -1 | sed 's/.*: //'; }
 
 cat > keys.txt <<'KEYS'
 # start the stage
@@ -72,6 +73,46 @@ rc=$?
 grep -q 'mofu3.pt' error.txt || fail "start-up error does not name mofu3.pt: $(cat error.txt)"
 [ "$(wc -l < error.txt)" = 1 ] || fail "start-up error is not one line: $(cat error.txt)"
 cd .. || exit 1
+
+# A game lost on purpose: no input after the stage starts. The ship is destroyed, the score of 0
+# takes no place, and the roll stands at its end waiting for a key.
+"$runner" --ticks 3000 --keys keys.txt --seed 7 --state lost.json > lost_modes.txt
+grep -q '^[0-9]* 1 3$' lost_modes.txt || fail "no name entry after a lost game: $(cat lost_modes.txt)"
+[ "$(json_value lost.json mode)" = 4 ] || fail "a lost game with no score ends in mode $(json_value lost.json mode)"
+
+# A game that earns a place: tapping fire and sweeping the field until the ship is lost, then
+# a name of two glyphs spelled on the wheel, the roll, and a key back to the title.
+play_keys() {  # the inputs of the game itself, up to tick $1
+  printf '5 Z down\n6 Z up\n'
+  for t in $(seq 110 2 "$1"); do printf '%d Z down\n%d Z up\n' "$t" $((t + 1)); done
+  for t in $(seq 110 120 "$1"); do
+    printf '%d LEFT down\n%d LEFT up\n%d RIGHT down\n%d RIGHT up\n' "$t" $((t + 60)) $((t + 60)) $((t + 120))
+  done
+}
+play_keys 6000 > sweep.txt
+"$runner" --ticks 6000 --keys sweep.txt --seed 7 > sweep_modes.txt
+entry=$(sed -n 's/^\([0-9]*\) 1 3$/\1/p' sweep_modes.txt | head -1)
+if [ -z "$entry" ] || grep -q "^$entry 3 4$" sweep_modes.txt; then
+  fail "the sweeping game earned no place: $(head -4 sweep_modes.txt | tr '\n' ' ')"
+else
+  {
+    play_keys $((entry - 2)) | awk -v last=$((entry - 1)) '$1 <= last'
+    printf '%d LEFT up\n%d RIGHT up\n%d Z up\n' $((entry - 1)) $((entry - 1)) $((entry - 1))
+    t=$((entry + 10))
+    printf '%d Z down\n%d Z up\n' $t $((t + 1))                    # glyph 0
+    printf '%d RIGHT down\n%d RIGHT up\n' $((t + 5)) $((t + 9))    # four steps: glyph 1
+    printf '%d Z down\n%d Z up\n' $((t + 12)) $((t + 13))
+    printf '%d LEFT down\n%d LEFT up\n' $((t + 16)) $((t + 24))    # eight back: 196, done
+    printf '%d Z down\n%d Z up\n' $((t + 27)) $((t + 28))
+    printf '%d RETURN down\n%d RETURN up\n' $((t + 700)) $((t + 701))  # the roll has ended
+  } > name.txt
+  "$runner" --ticks $((entry + 800)) --keys name.txt --seed 7 --state name.json > name_modes.txt
+  grep -q "^$entry 1 3$" name_modes.txt || fail "the replayed game did not reach name entry at $entry"
+  grep -q '^[0-9]* 3 4$' name_modes.txt || fail "the name entry did not lead to the roll: $(cat name_modes.txt)"
+  grep -q "^$((entry + 710)) 4 0$" name_modes.txt || fail "the key at the roll's end did not return to the title"
+  [ "$(json_value name.json mode)" = 0 ] || fail "the named game ends in mode $(json_value name.json mode)"
+  grep -q '"name": \[0, 1\]}' name.json || fail "the name 0, 1 is not in the table: $(cat name.json)"
+fi
 
 [ "$failures" = 0 ] && echo "headless runner: all checks passed"
 exit "$failures"

@@ -48,6 +48,7 @@ struct FinalState {
     int bullets = 0;
     int effects = 0;
     int shots = 0;
+    HighScoreTable highScores = {};
 };
 
 HeadlessHost* Runner = nullptr;
@@ -185,6 +186,7 @@ void RecordState() {
     }
     Final.shots = 0;
     for (const ShotSlot& shot : shots) Final.shots += shot.power > 0 ? 1 : 0;
+    Final.highScores = Game.highScores;
 }
 
 void TickStarts() {
@@ -225,10 +227,20 @@ bool WriteState(const char* path) {
                  "{\"mode\": %d, \"tick\": %d, \"ticksRun\": %ld, \"stage\": %d, \"scroll\": %d, \"score\": %d, "
                  "\"hits\": %d, \"shipX\": %d, \"shipY\": %d, \"exploding\": %d, \"rapidFire\": %d, "
                  "\"fireMeter\": %d, \"fineClock\": %d, \"enemies\": %d, \"bullets\": %d, \"effects\": %d, "
-                 "\"shots\": %d}\n",
+                 "\"shots\": %d, \"highScores\": [",
                  Final.mode, Final.tick, TicksRun, Final.stage, Final.scroll, Final.score, Final.hits, Final.shipX,
                  Final.shipY, Final.exploding, Final.rapidFire, Final.fireMeter, Final.fineClock, Final.enemies,
                  Final.bullets, Final.effects, Final.shots);
+    // The table's rows, best first; a name as its glyphs up to the end mark or the tenth.
+    for (int row = 0; row < 5; ++row) {
+        std::fprintf(file, "%s{\"score\": %d, \"hits\": %d, \"name\": [", row == 0 ? "" : ", ",
+                     Final.highScores.scores[row], Final.highScores.hits[row]);
+        for (int word = 0; word < 10 && Final.highScores.names[row][word] != -1; ++word) {
+            std::fprintf(file, "%s%d", word == 0 ? "" : ", ", Final.highScores.names[row][word]);
+        }
+        std::fprintf(file, "]}");
+    }
+    std::fprintf(file, "]}\n");
     return std::fclose(file) == 0;
 }
 
