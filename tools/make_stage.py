@@ -56,14 +56,14 @@ def main(argv):
     if len(argv) != 3:
         sys.stderr.write('usage: make_stage.py MAP.txt OUT.mmp\n')
         return 2
-    with open(argv[1], encoding='utf-8') as source:
-        try:
+    try:
+        with open(argv[1], encoding='utf-8') as source:
             rows = parse(source.read())
-        except ValueError as error:
-            sys.stderr.write(f'{argv[1]}: {error}\n')
-            return 1
-    with open(argv[2], 'wb') as out:
-        out.write(compile_stage(rows))
+        with open(argv[2], 'wb') as out:
+            out.write(compile_stage(rows))
+    except (OSError, ValueError) as error:
+        sys.stderr.write(f'make_stage: {argv[1]}: {error}\n')
+        return 1
     return 0
 
 
