@@ -29,7 +29,9 @@ void say(char* message, int size, const char* path, const char* fault) {
 StageLoadResult _readstage(const char* path, char* message, int size) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        say(message, size, path, "cannot be opened");
+        char fault[160];
+        std::snprintf(fault, sizeof fault, "cannot be opened (%s)", std::strerror(errno));
+        say(message, size, path, fault);
         return StageLoadResult::CannotOpen;
     }
     uint8_t header[StageHeaderSize];
