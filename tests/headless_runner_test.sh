@@ -42,6 +42,10 @@ expected_modes=$'5 0 5\n105 5 1'
 "$runner" --ticks 200 --keys keys.txt --seed 7 --state again.json > /dev/null
 cmp -s state.json again.json || fail "two runs with one seed differ"
 
+# No tick at all: start-up, then the exit command.
+"$runner" --ticks 0 --state none.json > /dev/null || fail "--ticks 0 failed"
+[ "$(json_value none.json ticksRun)" = 0 ] || fail "--ticks 0 ran $(json_value none.json ticksRun) ticks"
+
 # Held at launch (tick 0) is no press: the title stays.
 printf '0 Z down\n' > held.txt
 "$runner" --ticks 50 --keys held.txt --state held.json > held_modes.txt

@@ -194,6 +194,15 @@ void TickStarts() {
     ApplyKeys(TicksRun);
 }
 
+// Quit as the menu's exit command does: the window goes, and with it the loop.
+void PostExit() {
+    Message exitCommand;
+    exitCommand.message = WM_COMMAND;
+    exitCommand.wParam = CommandExit;
+    Runner->PostMessage(exitCommand);
+    QuitPosted = true;
+}
+
 void TickEnds() {
     for (const PngRequest& request : PngRequests) {
         if (request.tick == TicksRun && !Runner->SavePng(request.path.c_str())) {
@@ -203,14 +212,7 @@ void TickEnds() {
         }
     }
     RecordState();
-    if (TickLimit >= 0 && TicksRun >= TickLimit && !QuitPosted) {
-        // Quit as the menu's exit command does: the window goes, and with it the loop.
-        Message exitCommand;
-        exitCommand.message = WM_COMMAND;
-        exitCommand.wParam = CommandExit;
-        Runner->PostMessage(exitCommand);
-        QuitPosted = true;
-    }
+    if (TickLimit >= 0 && TicksRun >= TickLimit && !QuitPosted) PostExit();
 }
 
 void ModeChanged(int before, int after) {
@@ -297,6 +299,8 @@ int main(int argc, char** argv) {
     OnTickEnd = TickEnds;
     OnModeChange = ModeChanged;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // No tick at all: start-up only, then the exit command before the first tick.
+    if (TickLimit == 0) PostExit();
 
     const int result = RunGame();
     if (statePath != nullptr && !WriteState(statePath) && result == 0) return 1;
