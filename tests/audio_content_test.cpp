@@ -41,11 +41,11 @@ Sound LoadSound(const char* name) {
     Sound sound{{}, 0};
     EXPECT_EQ(_parsewave(image.data(), static_cast<uint32_t>(image.size()), &format, &data, &size), 1) << name;
     if (data == nullptr) return sound;
-    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM) << name;
-    EXPECT_EQ(format.nChannels, 1) << name;
-    EXPECT_EQ(format.wBitsPerSample, 16) << name;
-    EXPECT_EQ(format.nBlockAlign, 2) << name;
-    EXPECT_EQ(format.nAvgBytesPerSec, format.nSamplesPerSec * 2) << name;
+    EXPECT_EQ(+format.wFormatTag, WAVE_FORMAT_PCM) << name;
+    EXPECT_EQ(+format.nChannels, 1) << name;
+    EXPECT_EQ(+format.wBitsPerSample, 16) << name;
+    EXPECT_EQ(+format.nBlockAlign, 2) << name;
+    EXPECT_EQ(+format.nAvgBytesPerSec, format.nSamplesPerSec * 2) << name;
     sound.rate = format.nSamplesPerSec;
     for (uint32_t i = 0; i + 1 < size; i += 2) {
         sound.samples.push_back(static_cast<int16_t>(data[i] | (data[i + 1] << 8)) / 32768.0f);

@@ -19,6 +19,10 @@ done
 
 work=$(mktemp -d)
 log=""
+# In a sanitizer build, the session bus library that SDL's video set-up uses may keep a read
+# buffer at exit; that is not the game's memory.
+printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 xvfb_pid=""
 game_pid=""
 cleanup() {
@@ -58,7 +62,7 @@ wait_for_line() {
 start_game() {
   local folder=$1
   log=$folder/stderr.txt
-  (cd "$folder" && MOFU_DEBUG_WINDOW=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$folder/sound.raw" \
+  (cd "$folder" && MOFU_DEBUG_WINDOW=1 SDL_AUDIODRIVER=${TEST_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE="$folder/sound.raw" \
      exec ./mofu 2>"$log") &
   game_pid=$!
   wait_for_line "first frame"

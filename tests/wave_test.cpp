@@ -112,8 +112,8 @@ TEST(ParseWave, ChunkWalkCases) {
         SCOPED_TRACE(c.name);
         // The image is copied into a buffer of its exact size, so any read past it is caught
         // by the address sanitizer.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.image.size() + 1]);
-        std::memcpy(exact.get(), c.image.data(), c.image.size());
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.image.size()]);
+        if (!c.image.empty()) std::memcpy(exact.get(), c.image.data(), c.image.size());
         WAVEFORMATEX format{};
         format.nChannels = 99;
         const uint8_t* data = reinterpret_cast<const uint8_t*>(&format);
@@ -122,8 +122,8 @@ TEST(ParseWave, ChunkWalkCases) {
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(dataSize, c.dataSize);
         if (c.expected == 1) {
-            EXPECT_EQ(format.wFormatTag, 1);
-            EXPECT_EQ(format.nSamplesPerSec, 22050u);
+            EXPECT_EQ(+format.wFormatTag, 1);
+            EXPECT_EQ(+format.nSamplesPerSec, 22050u);
             ASSERT_NE(data, nullptr);
             EXPECT_GE(data, exact.get());
             EXPECT_LE(data + dataSize, exact.get() + c.image.size());
@@ -132,7 +132,7 @@ TEST(ParseWave, ChunkWalkCases) {
             }
         } else {
             EXPECT_EQ(data, nullptr);
-            EXPECT_EQ(format.nChannels, 0);
+            EXPECT_EQ(+format.nChannels, 0);
         }
     }
 }
@@ -143,9 +143,9 @@ TEST(ParseWave, FmtOf14LeavesTheBitsZero) {
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;
     ASSERT_EQ(_parsewave(image.data(), static_cast<uint32_t>(image.size()), &format, &data, &dataSize), 1);
-    EXPECT_EQ(format.nChannels, 2);
-    EXPECT_EQ(format.nBlockAlign, 2);
-    EXPECT_EQ(format.wBitsPerSample, 0);
+    EXPECT_EQ(+format.nChannels, 2);
+    EXPECT_EQ(+format.nBlockAlign, 2);
+    EXPECT_EQ(+format.wBitsPerSample, 0);
 }
 
 TEST(ParseWave, ReadsAWavFromTheSystemSounds) {
@@ -161,10 +161,10 @@ TEST(ParseWave, ReadsAWavFromTheSystemSounds) {
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;
     ASSERT_EQ(_parsewave(image.data(), static_cast<uint32_t>(image.size()), &format, &data, &dataSize), 1);
-    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(format.nChannels, 1);
-    EXPECT_EQ(format.wBitsPerSample, 16);
-    EXPECT_EQ(format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(+format.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(+format.nChannels, 1);
+    EXPECT_EQ(+format.wBitsPerSample, 16);
+    EXPECT_EQ(+format.nSamplesPerSec, 48000u);
     EXPECT_GT(dataSize, 48000u);
     EXPECT_LE(data + dataSize, image.data() + image.size());
 
@@ -254,7 +254,7 @@ TEST_F(MixerBuffers, CommonFormatsAreTaken) {
     const WAVEFORMATEX formats[] = {Format(1, 1, 8000, 8), Format(1, 2, 11025, 8), Format(1, 1, 22050, 16),
                                     Format(1, 2, 44100, 16), Format(1, 2, 48000, 16), Format(1, 1, 96000, 16)};
     for (const WAVEFORMATEX& format : formats) {
-        SCOPED_TRACE(format.nSamplesPerSec);
+        SCOPED_TRACE(+format.nSamplesPerSec);
         EXPECT_NE(Make(format, Bytes(format.nBlockAlign * 100u, 0)), nullptr);
     }
 }

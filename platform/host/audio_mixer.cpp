@@ -197,6 +197,10 @@ AudioMixer& AudioMixer::Instance() {
     return mixer;
 }
 
+AudioMixer::~AudioMixer() {
+    if (openCount > 0) SDL_CloseAudioDevice(device);
+}
+
 bool AudioMixer::Open() {
     std::lock_guard<std::mutex> hold(openLock);
     if (openCount > 0) {

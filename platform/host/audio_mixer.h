@@ -36,8 +36,13 @@ public:
     void Remove(MixerBuffer* buffer);
     std::mutex& VoiceLock() { return voiceLock; }
 
+    AudioMixer(const AudioMixer&) = delete;
+    AudioMixer& operator=(const AudioMixer&) = delete;
+
 private:
     AudioMixer() = default;
+    // An output still open at exit is closed, so its thread never mixes into a gone mixer.
+    ~AudioMixer();
     static void Callback(void* self, uint8_t* stream, int length);
 
     std::mutex openLock;

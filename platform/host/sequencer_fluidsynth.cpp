@@ -92,6 +92,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 
 FluidSequencer::FluidSequencer(bool toMixer)
     : toMixer(toMixer), rate(AudioMixer::DefaultRate), notifier(PostToWindow) {
+    // The mixer is made first, so that it outlives a process-wide sequencer at exit.
+    (void)AudioMixer::Instance();
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, SilentLog, nullptr);
 }
 
