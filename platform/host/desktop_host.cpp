@@ -227,9 +227,6 @@ struct DesktopHostState {
             BuildColourTable(surface->format);
             BuildMaps(width, height);
             const uint32_t* table = colourTable.data();
-            const SDL_PixelFormat* format = surface->format;
-            const bool direct = format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-            const uint32_t alpha = format->Amask;
             for (int y = 0; y < height; ++y) {
                 uint8_t* row = base + static_cast<size_t>(top + y) * static_cast<size_t>(surface->pitch);
                 if (y > 0 && rowMap[static_cast<size_t>(y)] == rowMap[static_cast<size_t>(y - 1)]) {
@@ -237,16 +234,7 @@ struct DesktopHostState {
                     continue;
                 }
                 const uint16_t* source = frame.data() + static_cast<size_t>(rowMap[static_cast<size_t>(y)]) * static_cast<size_t>(frameWidth);
-                if (bytes == 4 && width == frameWidth && direct) {
-                    // The usual case, the window at its own size in 8-8-8 pixels: worked out
-                    // per pixel, which the compiler turns into vector code.
-                    auto* out = reinterpret_cast<uint32_t*>(row);
-                    for (int x = 0; x < width; ++x) {
-                        const uint32_t p = source[x];
-                        const uint32_t r = p >> 10 & 31, g = p >> 5 & 31, b = p & 31;
-                        out[x] = alpha | (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
-                    }
-                } else if (bytes == 4) {
+                if (bytes == 4) {
                     auto* out = reinterpret_cast<uint32_t*>(row);
                     for (int x = 0; x < width; ++x) out[x] = table[source[columnMap[static_cast<size_t>(x)]] & 0x7FFF];
                 } else {
@@ -469,15 +457,6 @@ struct DesktopHostState {
         ReportActivation();
     }
 
-    // One event from a wait, then the rest SDL holds, unless that event started the menu.
-    void TranslateAndPump(const SDL_Event& e) {
-        if (Translate(e) == Pumped::Continue) {
-            Pump();
-        } else {
-            ReportActivation();
-        }
-    }
-
     // Inside a modal loop: hands the queued messages to the window procedure as the system's
     // modal loops do (the music's end notice, activation, painting). WM_QUIT stays queued and
     // ends the modal loop. Returns false when it did.
@@ -679,16 +658,19 @@ void DesktopHost::GetKeyboardState(uint8_t table[256]) {
 uint32_t DesktopHost::timeGetTime() { return SDL_GetTicks(); }
 
 void DesktopHost::WaitUntil(uint32_t dueTime) {
-    state->Pump();
-    while (state->QueueEmpty()) {
+    for (;;) {
+        state->Pump();
+        if (!state->QueueEmpty()) return;
         const int32_t left = static_cast<int32_t>(dueTime - SDL_GetTicks());
-        if (left <= 0) return;
-        if (!state->videoReady) {
-            SDL_Delay(static_cast<uint32_t>(left));
+        if (left <= 0 || !state->videoReady) {
+            if (left > 0) SDL_Delay(static_cast<uint32_t>(left));
             return;
         }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, left) != 0) state->TranslateAndPump(e);
+        if (SDL_WaitEventTimeout(&e, left) != 0) {
+            state->Translate(e);
+            state->ReportActivation();
+        }
     }
 }
 
@@ -697,7 +679,8 @@ void DesktopHost::WaitMessage() {
     while (state->QueueEmpty() && state->videoReady) {
         SDL_Event e;
         if (SDL_WaitEvent(&e) == 0) return;
-        state->TranslateAndPump(e);
+        state->Translate(e);
+        state->Pump();
     }
 }
 
