@@ -139,6 +139,9 @@ bool FluidSequencer::EnsureSynth() {
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     // Only the instruments the music uses are read from a large soundfont.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // A restart lets the last notes ring into the first ones instead of resetting the synth;
+    // the music sets its instruments at its start anyway.
+    fluid_settings_setint(settings, "player.reset-synth", 0);
     synth = new_fluid_synth(settings);
     if (synth == nullptr || fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
         std::fprintf(stderr, "mofu: cannot load the soundfont %s; the music is silent\n", font.c_str());
@@ -153,7 +156,12 @@ bool FluidSequencer::EnsureSynth() {
 }
 
 bool FluidSequencer::StartPlayer() {
-    DropPlayer();
+    if (player != nullptr) {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+        player = nullptr;
+    }
+    if (synth != nullptr) fluid_synth_all_notes_off(synth, -1);
     player = new_fluid_player(synth);
     if (player == nullptr) return false;
     if (fluid_player_add_mem(player, file.data(), file.size()) != FLUID_OK || fluid_player_play(player) != FLUID_OK) {
