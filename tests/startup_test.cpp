@@ -9,11 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "enemies/bullets.h"
+#include "enemies/path.h"
+#include "game/names.h"
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
 #include "platform/host/headless_host.h"
+#include "platform/graphics.h"
 #include "platform/profile.h"
+#include "platform/random.h"
+#include "platform/sound_bank.h"
+#include "presentation/effects.h"
+#include "presentation/stars.h"
 
 namespace {
 std::string ReadFile(const std::string& path) {
@@ -235,6 +243,99 @@ TEST_F(WindowTest, ClosingByTheFrameEndsTheGameLikeExit) {
     const std::vector<uint32_t> messages = Queued();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), WM_QUIT);
+}
+
+// _startup on the headless host, from the game folder with its data files.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+        ASSERT_EQ(chdir(MOFU_GAME_DIR), 0);
+        SetHost(&host);
+        Startup = StartupOptions{};
+    }
+    void TearDown() override {
+        delete[] playerMask;
+        playerMask = nullptr;
+        _destroymanagers();
+        _releasedevice();
+        _releasesound();
+        SetHost(nullptr);
+        ASSERT_EQ(chdir(saved), 0);
+    }
+
+    char saved[4096];
+    HeadlessHost host;
+};
+
+TEST_F(StartupRun, EndsOnTheTitleWithAFreshGameAndTheDefaultTable) {
+    Game.score = 55;
+    Game.stage = 3;
+    Game.highScores.scores[0] = 1;
+    Stars[5].layer = 77;
+    ASSERT_TRUE(_startup());
+    EXPECT_EQ(Game.mode, Title);
+    EXPECT_EQ(Game.score, 0);
+    EXPECT_EQ(Game.stage, 0);
+    EXPECT_EQ(Game.highScores.scores[0], 128);
+    EXPECT_LT(Stars[5].layer, 10);
+    ASSERT_NE(Effects, nullptr);
+    ASSERT_NE(Bullets, nullptr);
+    EXPECT_GT(TrajectoryPath.count, 0);
+    EXPECT_STREQ(_startuperror(), "");
+}
+
+TEST_F(StartupRun, SeedsTheGeneratorWithTheClockBeforeTheTitleSeedsTheStars) {
+    host.SetTime(123456);
+    ASSERT_TRUE(_startup());
+    _srand(123456);
+    EXPECT_EQ(Stars[0].baseX, _rand() / 127);
+    EXPECT_EQ(Stars[0].y, _rand() / 90);
+    EXPECT_EQ(Stars[0].layer, _rand() % 10);
+}
+
+TEST_F(StartupRun, AFixedSeedReplacesTheClock) {
+    Startup.fixedSeed = true;
+    Startup.seed = 42;
+    ASSERT_TRUE(_startup());
+    _srand(42);
+    EXPECT_EQ(Stars[0].baseX, _rand() / 127);
+}
+
+TEST_F(StartupRun, RegistersEveryBulletClassButFive) {
+    ASSERT_TRUE(_startup());
+    for (int index = 0; index <= 10; ++index) {
+        EXPECT_EQ(Bullets->classes[index].inUse != 0, index != 5) << "class " << index;
+    }
+    EXPECT_EQ(Bullets->classes[4].frames, 18);
+    EXPECT_EQ(Bullets->classes[10].frames, 12);
+}
+
+TEST_F(StartupRun, BuildsTheShipsHitMaskFromTheSprite) {
+    ASSERT_TRUE(_startup());
+    ASSERT_NE(playerMask, nullptr);
+    int solid = 0;
+    for (int cell = 0; cell < 96; ++cell) solid += playerMask[cell] != 0 ? 1 : 0;
+    EXPECT_GT(solid, 0);
+    EXPECT_LT(solid, 96);
+}
+
+TEST_F(StartupRun, WithoutTheTrajectoryFileStartUpFailsAndSaysWhereItLooked) {
+    char pattern[] = "/tmp/mofu-empty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_EQ(chdir(pattern), 0);
+    EXPECT_FALSE(_startup());
+    const std::string error = _startuperror();
+    EXPECT_NE(error.find("mofu3.pt"), std::string::npos) << error;
+    EXPECT_NE(error.find(pattern), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    // The managers were made; the failure path destroys them.
+    EXPECT_NE(Effects, nullptr);
+    _destroymanagers();
+    EXPECT_EQ(Effects, nullptr);
+    EXPECT_EQ(Bullets, nullptr);
+    ASSERT_EQ(chdir(saved), 0);
+    rmdir(pattern);
 }
 
 TEST(AboutBox, ClosesOnEnterOrEscapeOnly) {
