@@ -133,6 +133,7 @@ struct DesktopHostState {
     std::array<bool, SDL_NUM_SCANCODES> scanDown{};
     bool buttonDown[3] = {false, false, false};  // left, right, middle
     bool altAlone = false;  // Alt went down and nothing else since: its release opens the menu
+    uint32_t lastPump = 0;   // the millisecond SDL's events were last all taken
 
     // Activation: our windows hold the focus or not, as last reported by WM_ACTIVATEAPP.
     bool focusWanted = true;
@@ -234,7 +235,11 @@ struct DesktopHostState {
                     continue;
                 }
                 const uint16_t* source = frame.data() + static_cast<size_t>(rowMap[static_cast<size_t>(y)]) * static_cast<size_t>(frameWidth);
-                if (bytes == 4) {
+                if (bytes == 4 && width == frameWidth) {
+                    // The window at its own size: no column map to look through.
+                    auto* out = reinterpret_cast<uint32_t*>(row);
+                    for (int x = 0; x < width; ++x) out[x] = table[source[x] & 0x7FFF];
+                } else if (bytes == 4) {
                     auto* out = reinterpret_cast<uint32_t*>(row);
                     for (int x = 0; x < width; ++x) out[x] = table[source[columnMap[static_cast<size_t>(x)]] & 0x7FFF];
                 } else {
@@ -447,14 +452,27 @@ struct DesktopHostState {
         }
     }
 
-    // Takes every event SDL holds now, unless one starts the menu.
+    // Takes every event SDL holds now, unless one starts the menu. Within one millisecond
+    // of the last look there is nothing new worth the system calls: the loop passes often.
     void Pump() {
         if (!videoReady) return;
+        const uint32_t now = SDL_GetTicks();
+        if (now == lastPump) return;
+        lastPump = now;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (Translate(e) == Pumped::Stop) break;
         }
         ReportActivation();
+    }
+
+    // One event from a wait, then the rest SDL holds, unless that event started the menu.
+    void TranslateAndPump(const SDL_Event& e) {
+        if (Translate(e) == Pumped::Continue) {
+            Pump();
+        } else {
+            ReportActivation();
+        }
     }
 
     // Inside a modal loop: hands the queued messages to the window procedure as the system's
@@ -658,18 +676,21 @@ void DesktopHost::GetKeyboardState(uint8_t table[256]) {
 uint32_t DesktopHost::timeGetTime() { return SDL_GetTicks(); }
 
 void DesktopHost::WaitUntil(uint32_t dueTime) {
-    for (;;) {
-        state->Pump();
-        if (!state->QueueEmpty()) return;
+    state->Pump();
+    while (state->QueueEmpty()) {
         const int32_t left = static_cast<int32_t>(dueTime - SDL_GetTicks());
-        if (left <= 0 || !state->videoReady) {
-            if (left > 0) SDL_Delay(static_cast<uint32_t>(left));
+        if (left <= 0) return;
+        if (!state->videoReady) {
+            SDL_Delay(static_cast<uint32_t>(left));
             return;
         }
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, left) != 0) {
-            state->Translate(e);
-            state->ReportActivation();
+            state->lastPump = SDL_GetTicks() - 1;  // take the rest at once
+            state->TranslateAndPump(e);
+        } else {
+            // The wait looked at the events as it began and nothing came while it slept.
+            state->lastPump = SDL_GetTicks();
         }
     }
 }
@@ -679,8 +700,8 @@ void DesktopHost::WaitMessage() {
     while (state->QueueEmpty() && state->videoReady) {
         SDL_Event e;
         if (SDL_WaitEvent(&e) == 0) return;
-        state->Translate(e);
-        state->Pump();
+        state->lastPump = SDL_GetTicks() - 1;
+        state->TranslateAndPump(e);
     }
 }
 
