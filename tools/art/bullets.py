@@ -40,7 +40,9 @@ def star_points(cx, cy, r_out, r_in, turn, n=5):
 def power_star(frame):
     """16 x 16, four frames: the golden power-up star, turning."""
     c = Canvas(16, 16)
-    c.disc(8, 8, 8, 8, lambda nx, ny, d: lerp((120, 88, 24), (60, 40, 12), d) if d > 0.8 else None)
+    for k in range(4):  # a twinkle of light around it, turning the other way
+        a = -frame * math.pi / 8 + k * math.pi / 2
+        c.set(int(8 + math.cos(a) * 7.2), int(8 + math.sin(a) * 7.2), (255, 250, 200))
     c.polygon(star_points(8, 8.5, 7.5, 3.2, frame * math.pi / 10),
               lambda x, y: lerp((255, 255, 220), (240, 176, 32), math.hypot(x - 7.5, y - 8) / 7))
     c.outline(0, 0, 16, 16, (150, 80, 16))

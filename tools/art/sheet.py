@@ -68,7 +68,8 @@ def draw():
         s.set(l, t, c)
 
     # the rapid-fire meter: its label and the 88-pixel ramp
-    text.draw_text(s, "連射ゲージ", layout.METER_LABEL, (200, 255, 255), (48, 144, 232), spacing=2)
+    text.draw_text(s, "連射ゲージ", layout.METER_LABEL, (220, 255, 255), (64, 150, 240), spacing=1, bold=True,
+                   outline=(16, 24, 72))
     stops = [(0, (48, 96, 232)), (0.35, (48, 208, 176)), (0.65, (248, 224, 64)), (1.0, (248, 64, 48))]
     for x in range(88):
         t = x / 87
