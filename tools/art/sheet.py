@@ -1,5 +1,6 @@
 """Bitmap 129, the sprite sheet (512 x 256)."""
 import bolts
+import palette
 import bullets
 import creatures
 import layout
@@ -70,16 +71,13 @@ def draw():
     # the rapid-fire meter: its label and the 88-pixel ramp
     text.draw_text(s, "連射ゲージ", layout.METER_LABEL, (220, 255, 255), (64, 150, 240), spacing=1, bold=True,
                    outline=(16, 24, 72))
-    stops = [(0, (48, 96, 232)), (0.35, (48, 208, 176)), (0.65, (248, 224, 64)), (1.0, (248, 64, 48))]
+    # the ramp climbs through the palette's hue ramps, cool to hot, lit from the top
+    hues = ["blue", "sky", "teal", "green", "yellow", "gold", "orange", "red"]
+    levels = (0.92, 0.8, 0.7, 0.66, 0.62, 0.55, 0.45, 0.34)
     for x in range(88):
-        t = x / 87
-        for i in range(len(stops) - 1):
-            if stops[i][0] <= t <= stops[i + 1][0]:
-                base = lerp(stops[i][1], stops[i + 1][1], (t - stops[i][0]) / (stops[i + 1][0] - stops[i][0]))
+        hue = hues[min(len(hues) - 1, x * len(hues) // 88)]
         for y in range(8):
-            k = (1.35, 1.2, 1.0, 1.0, 0.9, 0.8, 0.65, 0.45)[y]
-            c = tuple(min(255, int(v * k + (40 if y == 1 else 0))) for v in base)
-            s.set(x, 208 + y, c)
+            s.set(x, 208 + y, palette.shade(hue, levels[y]))
 
     # kanji numerals, points and none
     for g, ch in enumerate(NUMERAL_TEXT):
