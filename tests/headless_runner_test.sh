@@ -118,5 +118,23 @@ else
   grep -q '"name": \[0, 1\]}' name.json || fail "the name 0, 1 is not in the table: $(cat name.json)"
 fi
 
+# A won game: invincible, tapping fire until the final boss falls; the ending plays and the
+# score goes on to name entry.
+mkdir won && cd won || exit 1
+for file in mofu3.pt stage1.mmp temp.wav temp2.wav temp3.wav temp4.wav temp5.wav thunder.wav; do
+  ln -s "$game_dir/$file" "$file"
+done
+printf '[\x82\xe0\x82\xd3\x90\xdd\x92\xe8]\r\n\x96\xb3\x93\x47\x83\x82\x81\x5b\x83\x68=1\r\n' > mofu.ini
+{
+  printf '5 Z down\n6 Z up\n'
+  for t in $(seq 110 3 20000); do printf '%d Z down\n%d Z up\n' "$t" $((t + 1)); done
+} > won.txt
+"$runner" --ticks 20000 --keys won.txt --seed 7 --state won.json > won_modes.txt
+grep -q '^[0-9]* 1 7$' won_modes.txt || fail "no ending after an invincible game: $(cat won_modes.txt)"
+grep -q '^[0-9]* 7 3$' won_modes.txt || fail "the ending did not lead to name entry: $(cat won_modes.txt)"
+[ "$(json_value won.json mode)" = 3 ] || fail "the won game ends in mode $(json_value won.json mode), expected 3"
+[ "$(json_value won.json exploding)" = 0 ] || fail "the invincible ship exploded"
+cd .. || exit 1
+
 [ "$failures" = 0 ] && echo "headless runner: all checks passed"
 exit "$failures"
