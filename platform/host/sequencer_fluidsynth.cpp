@@ -16,14 +16,25 @@ namespace {
 // The one device this sequencer opens answers to this id in its notifications.
 constexpr uint32_t DeviceId = 1;
 
-// Installed General MIDI soundfonts, the fuller one first.
-constexpr const char* SoundFontPaths[] = {
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+// Installed General MIDI soundfonts, the fuller one first, each with the synthesizer gain
+// that puts the music at the same level under the sound effects (they differ by about 2.5x).
+struct SoundFont {
+    const char* path;
+    double gain;
 };
+constexpr SoundFont SoundFonts[] = {
+    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", 0.18},
+    {"/usr/share/sounds/sf2/TimGM6mb.sf2", 0.45},
+};
+// The gain for a soundfont not in the list.
+constexpr double DefaultGain = 0.3;
 
-// The music sits under the sound effects.
-constexpr double MusicGain = 0.3;
+double GainFor(const std::string& path) {
+    for (const SoundFont& font : SoundFonts) {
+        if (path == font.path) return font.gain;
+    }
+    return DefaultGain;
+}
 
 struct ErrorText {
     uint32_t code;
@@ -111,8 +122,8 @@ FluidSequencer::~FluidSequencer() {
 std::string FluidSequencer::ChooseSoundFont() {
     const char* named = std::getenv("MOFU_SOUNDFONT");
     if (named != nullptr && named[0] != '\0') return named;
-    for (const char* path : SoundFontPaths) {
-        if (access(path, R_OK) == 0) return path;
+    for (const SoundFont& font : SoundFonts) {
+        if (access(font.path, R_OK) == 0) return font.path;
     }
     return {};
 }
@@ -135,7 +146,7 @@ bool FluidSequencer::EnsureSynth() {
     settings = new_fluid_settings();
     if (settings == nullptr) return false;
     fluid_settings_setnum(settings, "synth.sample-rate", rate);
-    fluid_settings_setnum(settings, "synth.gain", MusicGain);
+    fluid_settings_setnum(settings, "synth.gain", GainFor(font));
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     // Only the instruments the music uses are read from a large soundfont.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
