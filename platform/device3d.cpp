@@ -57,6 +57,29 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
     return e;
 }
 
+// floor(N / D) for N = n0 + dn * row, D > 0, kept as a quotient and remainder from row to row
+// so that no division is needed inside the triangle.
+struct BoundStepper {
+    bool left;
+    int64_t n0, dn, d;
+    int64_t q = 0, rem = 0, dq = 0, drem = 0;
+    void Start(int64_t row) {
+        const int64_t n = n0 + dn * row;
+        q = FloorDiv(n, d);
+        rem = n - q * d;
+        dq = FloorDiv(dn, d);
+        drem = dn - dq * d;
+    }
+    void Next() {
+        q += dq;
+        rem += drem;
+        if (rem >= d) {
+            rem -= d;
+            ++q;
+        }
+    }
+};
+
 uint32_t BlendFactor(uint32_t mode, uint32_t alpha) {
     switch (mode) {
     case D3DBLEND_ZERO:
@@ -93,6 +116,21 @@ inline uint16_t Modulate(uint16_t t, uint32_t r8, uint32_t g8, uint32_t b8) {
 
 enum BlendMode { Opaque, ConstantAlpha, General };
 
+// For each opacity a, the blended 5-bit channel of source s over destination d at index
+// s * 32 + d: (s * a + d * (255 - a) + 127) / 255. Each opacity's table is made when first used.
+uint8_t OverTables[256][32 * 32];
+bool OverTableMade[256];
+
+const uint8_t* OverTable(uint32_t alpha) {
+    uint8_t* table = OverTables[alpha];
+    if (!OverTableMade[alpha]) {
+        for (uint32_t s = 0; s < 32; ++s)
+            for (uint32_t d = 0; d < 32; ++d) table[s * 32 + d] = static_cast<uint8_t>(Mix(s, d, alpha, 255 - alpha));
+        OverTableMade[alpha] = true;
+    }
+    return table;
+}
+
 // Everything one triangle's spans need, fixed before the first pixel.
 struct Raster {
     uint16_t* target;
@@ -104,6 +142,7 @@ struct Raster {
     uint32_t keyLow;
     uint32_t keyHigh;
     uint32_t alpha;  // constant opacity (flat or uniform)
+    const uint8_t* over;  // the blend table of that opacity
     uint32_t srcBlend;
     uint32_t destBlend;
     bool modulate;
@@ -130,6 +169,39 @@ inline int64_t ToFixed(double value) {
     return static_cast<int64_t>(std::floor(scaled));
 }
 
+// One texel onto one target pixel.
+template <bool Keyed, BlendMode Mode>
+inline void Put(const Raster& r, uint16_t* out, uint16_t texel, int64_t a) {
+    if constexpr (Mode == Opaque || Mode == ConstantAlpha) {
+        // Key texels keep the target pixel; chosen without a branch, as keys come and go
+        // all over a sprite.
+        const uint32_t d = *out;
+        uint32_t value = texel;
+        if constexpr (Mode == ConstantAlpha) {
+            const uint32_t red = r.over[((texel >> 5) & 0x3E0) | ((d >> 10) & 31)];
+            const uint32_t green = r.over[(texel & 0x3E0) | ((d >> 5) & 31)];
+            const uint32_t blue = r.over[((texel & 31) << 5) | (d & 31)];
+            value = (red << 10) | (green << 5) | blue;
+        }
+        if constexpr (Keyed) {
+            const bool key = static_cast<uint32_t>(texel - r.keyLow) <= r.keyHigh - r.keyLow;
+            value = key ? d : value;
+        }
+        *out = static_cast<uint16_t>(value);
+    } else {
+        if constexpr (Keyed) {
+            if (texel >= r.keyLow && texel <= r.keyHigh) return;
+        }
+        if (r.modulate) texel = Modulate(texel, r.red, r.green, r.blue);
+        uint32_t alpha = r.alpha;
+        if (r.gouraudAlpha) {
+            const int64_t whole = a >> 16;
+            alpha = static_cast<uint32_t>(whole < 0 ? 0 : (whole > 255 ? 255 : whole));
+        }
+        *out = BlendPixel(texel, *out, BlendFactor(r.srcBlend, alpha), BlendFactor(r.destBlend, alpha));
+    }
+}
+
 template <bool Keyed, bool Pow2, BlendMode Mode>
 void DrawSpan(const Raster& r, int y, int x0, int x1) {
     const double fx = x0;
@@ -147,26 +219,17 @@ void DrawSpan(const Raster& r, int y, int x0, int x1) {
         }
     }
     uint16_t* out = r.target + static_cast<std::ptrdiff_t>(y) * r.targetPitch;
+    if (dv == 0 && !(Mode == General && r.gouraudAlpha)) {
+        // The whole span reads one texture row (the usual upright quad).
+        const uint16_t* row = r.texels + static_cast<std::ptrdiff_t>(Wrap(v >> 16, r.texHeight, Pow2)) * r.texPitch;
+        const int width = r.texWidth;
+        for (int x = x0; x <= x1; ++x, u += du) Put<Keyed, Mode>(r, out + x, row[Wrap(u >> 16, width, Pow2)], 0);
+        return;
+    }
     for (int x = x0; x <= x1; ++x, u += du, v += dv, a += da) {
         const int tx = Wrap(u >> 16, r.texWidth, Pow2);
         const int ty = Wrap(v >> 16, r.texHeight, Pow2);
-        uint16_t texel = r.texels[static_cast<std::ptrdiff_t>(ty) * r.texPitch + tx];
-        if constexpr (Keyed) {
-            if (texel >= r.keyLow && texel <= r.keyHigh) continue;
-        }
-        if constexpr (Mode == Opaque) {
-            out[x] = texel;
-        } else if constexpr (Mode == ConstantAlpha) {
-            out[x] = BlendPixel(texel, out[x], r.alpha, 255 - r.alpha);
-        } else {
-            if (r.modulate) texel = Modulate(texel, r.red, r.green, r.blue);
-            uint32_t alpha = r.alpha;
-            if (r.gouraudAlpha) {
-                const int64_t whole = a >> 16;
-                alpha = static_cast<uint32_t>(whole < 0 ? 0 : (whole > 255 ? 255 : whole));
-            }
-            out[x] = BlendPixel(texel, out[x], BlendFactor(r.srcBlend, alpha), BlendFactor(r.destBlend, alpha));
-        }
+        Put<Keyed, Mode>(r, out + x, r.texels[static_cast<std::ptrdiff_t>(ty) * r.texPitch + tx], a);
     }
 }
 
@@ -404,7 +467,8 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
         r.texWidth = texture->Width();
         r.texHeight = texture->Height();
         DDCOLORKEY key;
-        if (renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0 && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK) {
+        if (renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0 && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK &&
+            key.dwColorSpaceLowValue <= key.dwColorSpaceHighValue) {
             keyed = true;
             r.keyLow = key.dwColorSpaceLowValue;
             r.keyHigh = key.dwColorSpaceHighValue;
@@ -443,6 +507,7 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
         } else if (standard) {
             if (r.alpha == 0) return;  // wholly transparent
             mode = r.alpha == 255 ? Opaque : ConstantAlpha;
+            r.over = OverTable(r.alpha);
         }
     } else if (r.modulate) {
         mode = General;
@@ -481,23 +546,47 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     const int64_t maxY = std::max({y[0], y[1], y[2]});
     const int64_t width = target->Width();
     const int64_t height = target->Height();
-    const int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY, SubpixelOne));
-    const int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY, SubpixelOne));
+    int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY, SubpixelOne));
+    int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY, SubpixelOne));
+    // A sample (x, row) is inside an edge when a * 16x >= need(row) = threshold - c - b * 16 row.
+    // A horizontal edge only limits the rows; the others bound x on the left (a > 0) or on the
+    // right (a < 0), found per row as floor(N / D) with N stepping by a constant.
+    BoundStepper bounds[3];
+    int boundCount = 0;
+    for (const Edge& e : edges) {
+        const int64_t base = e.threshold - e.c;  // need at row 0
+        const int64_t perRow = -e.b * SubpixelOne;  // change of need per row
+        if (e.a == 0) {
+            // need(row) <= 0: base + perRow * row <= 0.
+            if (perRow < 0) {
+                firstRow = std::max(firstRow, CeilDiv(base, -perRow));
+            } else if (perRow > 0) {
+                lastRow = std::min(lastRow, FloorDiv(-base, perRow));
+            }
+            continue;
+        }
+        const int64_t step = e.a * SubpixelOne;
+        BoundStepper& b = bounds[boundCount++];
+        b.left = step > 0;
+        // Left: x >= ceil(need / step) = floor((need + step - 1) / step).
+        // Right: x <= floor(need / step) = floor(-need / -step).
+        b.d = step > 0 ? step : -step;
+        b.n0 = step > 0 ? base + step - 1 : -base;
+        b.dn = step > 0 ? perRow : -perRow;
+    }
+    if (firstRow > lastRow) return;
+    for (int i = 0; i < boundCount; ++i) bounds[i].Start(firstRow);
     for (int64_t row = firstRow; row <= lastRow; ++row) {
-        const int64_t sy = row * SubpixelOne;
         int64_t left = 0;
         int64_t right = width - 1;
-        for (const Edge& e : edges) {
-            // Samples x with a * 16x + b * sy + c >= threshold.
-            const int64_t need = e.threshold - e.b * sy - e.c;
-            const int64_t step = e.a * SubpixelOne;
-            if (step > 0) {
-                left = std::max(left, CeilDiv(need, step));
-            } else if (step < 0) {
-                right = std::min(right, FloorDiv(need, step));
-            } else if (need > 0) {
-                right = -1;  // the row lies outside this edge
+        for (int i = 0; i < boundCount; ++i) {
+            BoundStepper& b = bounds[i];
+            if (b.left) {
+                left = std::max(left, b.q);
+            } else {
+                right = std::min(right, b.q);
             }
+            b.Next();
         }
         if (left <= right) span(r, static_cast<int>(row), static_cast<int>(left), static_cast<int>(right));
     }
