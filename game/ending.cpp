@@ -74,5 +74,6 @@ void _endingstep() {
     if (row.caption1 != 0) {
         Effects->Spawn(row.offset1 + 128, CaptionLine - height - 16, CaptionKind, row.caption1, 360, 255);
     }
-    if (row.caption2 != 0) Effects->Spawn(row.offset2 + 128, CaptionLine, CaptionKind, row.caption2, 360, 255);
+    if (row.caption2 != 0)
+        Effects->Spawn(row.offset2 + 128, CaptionLine, CaptionKind, row.caption2, 360, 255);
 }

@@ -4,7 +4,9 @@
 #include "platform/host/host.h"
 
 namespace {
-bool Held(const uint8_t snapshot[256], int vk) { return (snapshot[vk] & 0x80) != 0; }
+bool Held(const uint8_t snapshot[256], int vk) {
+    return (snapshot[vk] & 0x80) != 0;
+}
 }  // namespace
 
 bool _readkeys() {

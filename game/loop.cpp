@@ -24,8 +24,12 @@ constexpr int32_t FireBoost = 12;
 constexpr int32_t TapWindow = 20;  // ticks after a fire signal while the meter sinks slowly
 
 // The clock wraps like a 32-bit count; a signed difference orders two moments across the wrap.
-bool After(uint32_t time, uint32_t reference) { return static_cast<int32_t>(time - reference) > 0; }
-bool Before(uint32_t time, uint32_t reference) { return static_cast<int32_t>(time - reference) < 0; }
+bool After(uint32_t time, uint32_t reference) {
+    return static_cast<int32_t>(time - reference) > 0;
+}
+bool Before(uint32_t time, uint32_t reference) {
+    return static_cast<int32_t>(time - reference) < 0;
+}
 
 // The rapid-tap meter: a fire signal lifts it by 12 from no less than 0; it sinks by 1 per tick
 // while signals come within 20 ticks of each other, by 2 after that, without a floor of its own.
@@ -62,8 +66,10 @@ int RunGame() {
     if (_settingspath(settingsPath, sizeof settingsPath)) {
         _loadsettings(settingsPath);
     } else {
-        std::fprintf(stderr, "mofu: the current directory cannot be read or is too long for the path of %s; "
-                             "the settings keep their defaults\n", SettingsFileName);
+        std::fprintf(stderr,
+                     "mofu: the current directory cannot be read or is too long for the path of %s; "
+                     "the settings keep their defaults\n",
+                     SettingsFileName);
     }
 
     fireMeter = 0;

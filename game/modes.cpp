@@ -1,10 +1,10 @@
-#include "game/keyboard.h"
 #include "game/modes.h"
 
 #include "enemies/bullets.h"
 #include "enemies/slots.h"
 #include "enemies/stage.h"
 #include "game/ending.h"
+#include "game/keyboard.h"
 #include "game/names.h"
 #include "game/ship.h"
 #include "game/state.h"
@@ -26,7 +26,9 @@ constexpr int EndingBackdrop = 141;
 // Ticks after the final boss's death before the ending begins.
 constexpr int EndingDelay = 512;
 
-bool FirePressed() { return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1; }
+bool FirePressed() {
+    return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1;
+}
 
 void EnterTitle() {
     _loadbitmap(BackdropSurface, TitleBackdrop, 0, 0);
@@ -108,27 +110,27 @@ bool _setmode(int mode) {
     Game.mode = mode;
     if (OnModeChange != nullptr) OnModeChange(before, mode);
     switch (mode) {
-    case Title:
-        EnterTitle();
-        break;
-    case Playing:
-        Game.progress = 0;
-        break;
-    case NameEntry:
-        EnterNameEntry();
-        break;
-    case HighScores:
-        Game.progress = 0;
-        Game.phase = 0;
-        break;
-    case StageStart:
-        EnterStageStart();
-        break;
-    case Ending:
-        EnterEnding();
-        break;
-    default:
-        break;
+        case Title:
+            EnterTitle();
+            break;
+        case Playing:
+            Game.progress = 0;
+            break;
+        case NameEntry:
+            EnterNameEntry();
+            break;
+        case HighScores:
+            Game.progress = 0;
+            Game.phase = 0;
+            break;
+        case StageStart:
+            EnterStageStart();
+            break;
+        case Ending:
+            EnterEnding();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -137,28 +139,28 @@ int _movegame() {
     Game.tick += 1;
     if (scorePop > 0) scorePop -= 1;
     switch (Game.mode) {
-    case Title:
-        if (FirePressed()) _setmode(StageStart);
-        break;
-    case StageStart:
-        // The stage banner's hundred ticks already play; the last of them switches to Playing.
-        if (Game.tick >= 0) _setmode(Playing);
-        Play();
-        break;
-    case Playing:
-        Play();
-        break;
-    case NameEntry:
-        _nameentrystep();
-        break;
-    case HighScores:
-        _rollstep();
-        break;
-    case Ending:
-        _moveending();
-        break;
-    default:
-        break;
+        case Title:
+            if (FirePressed()) _setmode(StageStart);
+            break;
+        case StageStart:
+            // The stage banner's hundred ticks already play; the last of them switches to Playing.
+            if (Game.tick >= 0) _setmode(Playing);
+            Play();
+            break;
+        case Playing:
+            Play();
+            break;
+        case NameEntry:
+            _nameentrystep();
+            break;
+        case HighScores:
+            _rollstep();
+            break;
+        case Ending:
+            _moveending();
+            break;
+        default:
+            break;
     }
     Effects->Update();
     return 1;

@@ -10,7 +10,8 @@ void _resethighscores() {
     HighScoreTable& table = Game.highScores;
     for (int row = 0; row < HighScoreRows; ++row) {
         for (int word = 0; word < NameLength + 1; ++word) table.names[row][word] = 0;
-        for (std::size_t word = 0; word < DefaultName.size(); ++word) table.names[row][word] = DefaultName[word];
+        for (std::size_t word = 0; word < DefaultName.size(); ++word)
+            table.names[row][word] = DefaultName[word];
         table.scores[row] = DefaultScores[row];
         table.hits[row] = 0;
     }
@@ -37,7 +38,9 @@ bool _insertscore() {
 }
 
 namespace {
-bool FirePressed() { return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1; }
+bool FirePressed() {
+    return Controls.keyPressed[FireKeyZ] == 1 || Controls.keyPressed[VK_F11] == 1;
+}
 
 void EditName() {
     if (Controls.moveX != 0 && Game.wheelStep == 0) Game.wheelStep = Controls.moveX;
@@ -76,22 +79,22 @@ void _nameentrystep() {
     // The glyphs sent flying are bullets; no cell holds -1, so nothing is hit.
     Bullets->Update(CollisionGrid, -1);
     switch (Game.phase) {
-    case 0:
-        EditName();
-        break;
-    case 1:
-        // The screen takes the name's glyphs away, one every second frame, as this counts.
-        Game.phaseTicks += 1;
-        if (Game.progress < 1) Game.phase = 2;
-        break;
-    case 2:
-        // The screen bursts the wheel on its next frame and moves on to phase 3.
-        break;
-    case 3:
-        _setmode(HighScores);
-        break;
-    default:
-        break;
+        case 0:
+            EditName();
+            break;
+        case 1:
+            // The screen takes the name's glyphs away, one every second frame, as this counts.
+            Game.phaseTicks += 1;
+            if (Game.progress < 1) Game.phase = 2;
+            break;
+        case 2:
+            // The screen bursts the wheel on its next frame and moves on to phase 3.
+            break;
+        case 3:
+            _setmode(HighScores);
+            break;
+        default:
+            break;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "game/state.h"
 
 constexpr int HighScoreRows = 5;
-constexpr int NameLength = 10;      // glyphs a name may hold
-constexpr int GlyphCount = 50;      // on the wheel: 0 .. 47 letters, then erase and done
+constexpr int NameLength = 10;  // glyphs a name may hold
+constexpr int GlyphCount = 50;  // on the wheel: 0 .. 47 letters, then erase and done
 constexpr int GlyphErase = 48;
 constexpr int GlyphDone = 49;
 constexpr int WheelPositions = 200;  // four positions per glyph

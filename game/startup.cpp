@@ -65,7 +65,9 @@ int _loadstring(int id, char* buffer, int size) {
     return 0;
 }
 
-void _registerwindowclass() { RegisteredProc = _windowproc; }
+void _registerwindowclass() {
+    RegisteredProc = _windowproc;
+}
 
 bool _settingspath(char* path, std::size_t size) {
     if (size == 0) return false;
@@ -150,7 +152,9 @@ bool _startup() {
     return true;
 }
 
-const char* _startuperror() { return StartupError; }
+const char* _startuperror() {
+    return StartupError;
+}
 
 void _destroymanagers() {
     delete Effects;

@@ -17,11 +17,11 @@ void _registerwindowclass();
 
 // The settings file and its Shift-JIS section and key names.
 constexpr const char* SettingsFileName = "mofu.ini";
-constexpr const char* SettingsSection = "\x82\xe0\x82\xd3\x90\xdd\x92\xe8";       // もふ設定
+constexpr const char* SettingsSection = "\x82\xe0\x82\xd3\x90\xdd\x92\xe8";  // もふ設定
 constexpr const char* SettingsMidiFile = "midifile";
-constexpr const char* SettingsSound = "\x8c\xf8\x89\xca\x89\xb9";                  // 効果音
+constexpr const char* SettingsSound = "\x8c\xf8\x89\xca\x89\xb9";                       // 効果音
 constexpr const char* SettingsInvincible = "\x96\xb3\x93\x47\x83\x82\x81\x5b\x83\x68";  // 無敵モード
-constexpr const char* SettingsMusic = "\x94\x77\x8c\x69\x89\xb9\x8a\x79";           // 背景音楽
+constexpr const char* SettingsMusic = "\x94\x77\x8c\x69\x89\xb9\x8a\x79";               // 背景音楽
 
 // Builds the path of "mofu.ini" in the current directory into path. False (path emptied)
 // when the current directory cannot be read or the path does not fit in size bytes.

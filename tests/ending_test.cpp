@@ -1,10 +1,11 @@
+#include "game/ending.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
 #include "enemies/bullets.h"
-#include "game/ending.h"
 #include "game/modes.h"
 #include "game/names.h"
 #include "game/state.h"
@@ -20,7 +21,9 @@ struct Caption {
     int y;
     bool operator==(const Caption&) const = default;
 };
-void PrintTo(const Caption& c, std::ostream* out) { *out << "caption " << c.caption << " at (" << c.x << ", " << c.y << ")"; }
+void PrintTo(const Caption& c, std::ostream* out) {
+    *out << "caption " << c.caption << " at (" << c.x << ", " << c.y << ")";
+}
 
 // The captions waiting to spiral in, by their centre.
 std::vector<Caption> SpiralingCaptions() {
@@ -32,7 +35,7 @@ std::vector<Caption> SpiralingCaptions() {
 }
 
 class EndingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetHost(&host);
         Effects = new EffectsManager();

@@ -1,14 +1,15 @@
+#include "game/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/keyboard.h"
 #include "game/state.h"
 #include "platform/host/headless_host.h"
 
 namespace {
 class KeyboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetHost(&host);
         Controls = ControlState{};
@@ -87,8 +88,10 @@ TEST_F(KeyboardTest, HeldDirections) {
         SetHost(&fresh);
         for (int vk : c.held) fresh.SetKey(vk, true);
         _readkeys();
-        EXPECT_EQ(Controls.moveX, c.moveX) << "case with " << c.held.size() << " keys, first " << (c.held.empty() ? 0 : c.held[0]);
-        EXPECT_EQ(Controls.moveY, c.moveY) << "case with " << c.held.size() << " keys, first " << (c.held.empty() ? 0 : c.held[0]);
+        EXPECT_EQ(Controls.moveX, c.moveX)
+            << "case with " << c.held.size() << " keys, first " << (c.held.empty() ? 0 : c.held[0]);
+        EXPECT_EQ(Controls.moveY, c.moveY)
+            << "case with " << c.held.size() << " keys, first " << (c.held.empty() ? 0 : c.held[0]);
         // Directions are held, not pressed: they stay while the keys stay down.
         _readkeys();
         EXPECT_EQ(Controls.moveX, c.moveX);

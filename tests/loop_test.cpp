@@ -1,3 +1,5 @@
+#include "game/loop.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "game/keyboard.h"
-#include "game/loop.h"
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
@@ -18,7 +19,7 @@ namespace {
 // The headless host with a few scripted habits: frames that take time to draw, and messages
 // that arrive while the loop waits with the window inactive.
 class ScriptedHost : public HeadlessHost {
-public:
+  public:
     void Present(const uint16_t* pixels, int width, int height, int pitch) override {
         HeadlessHost::Present(pixels, width, height, pitch);
         if (drawMilliseconds > 0) SetTime(timeGetTime() + drawMilliseconds);
@@ -87,13 +88,13 @@ int Play(LoopRun& run) {
 // Runs from a folder of its own holding the game's data files, so the settings file it
 // writes stays there.
 class LoopTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/mofu-loop-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
-        const char* files[] = {"mofu3.pt", "stage1.mmp", "temp.wav", "temp2.wav", "temp3.wav",
-                               "temp4.wav", "temp5.wav", "thunder.wav"};
+        const char* files[] = {"mofu3.pt",  "stage1.mmp", "temp.wav",  "temp2.wav",
+                               "temp3.wav", "temp4.wav",  "temp5.wav", "thunder.wav"};
         for (const char* file : files) {
             const std::string from = std::string(MOFU_GAME_DIR) + "/" + file;
             ASSERT_EQ(symlink(from.c_str(), (Folder + "/" + file).c_str()), 0) << file;
@@ -103,8 +104,8 @@ protected:
         Startup.seed = 1;
     }
     static void TearDownTestSuite() {
-        const char* files[] = {"mofu3.pt", "stage1.mmp", "temp.wav", "temp2.wav", "temp3.wav",
-                               "temp4.wav", "temp5.wav", "thunder.wav", "mofu.ini"};
+        const char* files[] = {"mofu3.pt",  "stage1.mmp", "temp.wav",    "temp2.wav", "temp3.wav",
+                               "temp4.wav", "temp5.wav",  "thunder.wav", "mofu.ini"};
         for (const char* file : files) std::remove((Folder + "/" + file).c_str());
         ASSERT_EQ(chdir("/"), 0);
         rmdir(Folder.c_str());
@@ -209,7 +210,8 @@ TEST_F(LoopTest, TappingEveryFiveTicksAddsSevenPerTap) {
     };
     Play(run);
     for (int tap = 15; tap <= 35; tap += 5) {
-        EXPECT_EQ(run.ticks[tap - 1].endFireMeter - run.ticks[tap - 6].endFireMeter, 7) << "tap at tick " << tap;
+        EXPECT_EQ(run.ticks[tap - 1].endFireMeter - run.ticks[tap - 6].endFireMeter, 7)
+            << "tap at tick " << tap;
     }
 }
 
@@ -233,7 +235,8 @@ TEST_F(LoopTest, HoldingFireDuringRapidFireAddsElevenPerTickUpToTheDrawnCap) {
         EXPECT_EQ(run.ticks[tick - 1].endFireMeter, 11 * (tick - 9)) << "tick " << tick;
     }
     // From then on the field's drawing holds it at 88 before the tick adds its 11.
-    for (int tick = 18; tick <= 30; ++tick) EXPECT_EQ(run.ticks[tick - 1].endFireMeter, 99) << "tick " << tick;
+    for (int tick = 18; tick <= 30; ++tick)
+        EXPECT_EQ(run.ticks[tick - 1].endFireMeter, 99) << "tick " << tick;
 }
 
 TEST_F(LoopTest, TheMeterFallsByTwoFromThe21stTickAfterTheLastSignalIntoNegativeValues) {

@@ -1,3 +1,5 @@
+#include "game/modes.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include "enemies/slots.h"
 #include "game/ending.h"
 #include "game/keyboard.h"
-#include "game/modes.h"
 #include "game/names.h"
 #include "game/state.h"
 #include "platform/graphics.h"
@@ -19,13 +20,15 @@
 
 namespace {
 std::vector<std::pair<int, int>> ModeChanges;
-void RecordModeChange(int before, int after) { ModeChanges.emplace_back(before, after); }
+void RecordModeChange(int before, int after) {
+    ModeChanges.emplace_back(before, after);
+}
 
 // The game's process-wide objects as start-up leaves them, without a window or a device: the
 // managers, a backdrop, an empty ship mask and the default table. Runs from the game folder,
 // where the stage file lies.
 class ModesTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_EQ(chdir(MOFU_GAME_DIR), 0); }
 
     void SetUp() override {

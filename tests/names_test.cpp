@@ -1,3 +1,5 @@
+#include "game/names.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -5,7 +7,6 @@
 #include "enemies/bullets.h"
 #include "game/keyboard.h"
 #include "game/modes.h"
-#include "game/names.h"
 #include "game/state.h"
 #include "platform/graphics.h"
 #include "platform/host/headless_host.h"
@@ -23,7 +24,7 @@ std::vector<int> NameOf(int row) {
 const std::vector<int> DefaultGlyphs = {7, 42, 3, 29, 12};
 
 class NamesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetHost(&host);
         Effects = new EffectsManager();

@@ -1,3 +1,5 @@
+#include "game/startup.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,11 +14,10 @@
 #include "enemies/bullets.h"
 #include "enemies/path.h"
 #include "game/names.h"
-#include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
-#include "platform/host/headless_host.h"
 #include "platform/graphics.h"
+#include "platform/host/headless_host.h"
 #include "platform/profile.h"
 #include "platform/random.h"
 #include "platform/sound_bank.h"
@@ -38,7 +39,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // A fresh folder for one test's settings file.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/mofu-settings-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -87,7 +88,8 @@ TEST_F(SettingsTest, AMissingFileGivesASilentMortalGameAndIsWrittenWithTheThreeS
     EXPECT_EQ(invincible, 0);
     EXPECT_EQ(musicOn, 0);
     EXPECT_STREQ(midiFile, "");
-    const std::string expected = "[" + Section + "]\r\n" + Music + "=0\r\n" + Sound + "=0\r\n" + Invincible + "=0\r\n";
+    const std::string expected =
+        "[" + Section + "]\r\n" + Music + "=0\r\n" + Sound + "=0\r\n" + Invincible + "=0\r\n";
     EXPECT_EQ(ReadFile(path), expected);
 }
 
@@ -98,12 +100,13 @@ TEST_F(SettingsTest, SwitchesAreOnForAnyNonZeroIntegerAndWrittenBackAsRead) {
         std::string writtenBack;
     };
     const std::vector<Case> cases = {
-        {"0", 0, "0"}, {"1", 1, "1"}, {"2", 1, "2"}, {"-1", 1, "-1"}, {"256", 1, "256"}, {"abc", 0, "0"}, {"3x", 1, "3"},
+        {"0", 0, "0"},     {"1", 1, "1"},   {"2", 1, "2"},  {"-1", 1, "-1"},
+        {"256", 1, "256"}, {"abc", 0, "0"}, {"3x", 1, "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        WriteFile(path, "[" + Section + "]\r\n" + Invincible + "=" + c.value + "\r\n" + Sound + "=" + c.value + "\r\n" +
-                            Music + "=" + c.value + "\r\n");
+        WriteFile(path, "[" + Section + "]\r\n" + Invincible + "=" + c.value + "\r\n" + Sound + "=" +
+                            c.value + "\r\n" + Music + "=" + c.value + "\r\n");
         _loadsettings(path.c_str());
         EXPECT_EQ(invincible, c.on);
         EXPECT_EQ(soundOn, c.on);
@@ -118,8 +121,8 @@ TEST_F(SettingsTest, TheMidiFileIsReadButNeverWritten) {
     WriteFile(path, "[" + Section + "]\r\nmidifile=music\\song.mid\r\n");
     _loadsettings(path.c_str());
     EXPECT_STREQ(midiFile, "music\\song.mid");
-    const std::string expected = "[" + Section + "]\r\nmidifile=music\\song.mid\r\n" + Music + "=0\r\n" + Sound +
-                                 "=0\r\n" + Invincible + "=0\r\n";
+    const std::string expected = "[" + Section + "]\r\nmidifile=music\\song.mid\r\n" + Music + "=0\r\n" +
+                                 Sound + "=0\r\n" + Invincible + "=0\r\n";
     EXPECT_EQ(ReadFile(path), expected);
 }
 
@@ -163,7 +166,7 @@ TEST_F(SettingsTest, ThePathIsMofuIniInTheCurrentDirectory) {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetHost(&host);
         _loadstring(TitleStringId, WindowTitle, sizeof WindowTitle);
@@ -247,7 +250,7 @@ TEST_F(WindowTest, ClosingByTheFrameEndsTheGameLikeExit) {
 
 // _startup on the headless host, from the game folder with its data files.
 class StartupRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
         ASSERT_EQ(chdir(MOFU_GAME_DIR), 0);
@@ -345,12 +348,9 @@ TEST(AboutBox, ClosesOnEnterOrEscapeOnly) {
         int64_t result;
     };
     const Case cases[] = {
-        {WM_INITDIALOG, 0, 1},
-        {WM_COMMAND, IDOK, 1},
-        {WM_COMMAND, IDCANCEL, 1},
-        {WM_COMMAND, IDOK | (5u << 16), 1},
-        {WM_COMMAND, 3, 0},
-        {WM_PAINT, IDOK, 0},
+        {WM_INITDIALOG, 0, 1},     {WM_COMMAND, IDOK, 1},
+        {WM_COMMAND, IDCANCEL, 1}, {WM_COMMAND, IDOK | (5u << 16), 1},
+        {WM_COMMAND, 3, 0},        {WM_PAINT, IDOK, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

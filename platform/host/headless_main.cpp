@@ -119,7 +119,8 @@ bool ParseKey(const std::string& text, int& vk) {
 bool ReadKeyScript(const char* path) {
     FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
-        std::fprintf(stderr, "mofu-headless: cannot open the key script %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "mofu-headless: cannot open the key script %s: %s\n", path,
+                     std::strerror(errno));
         return false;
     }
     char line[1024];
@@ -225,14 +226,15 @@ bool WriteState(const char* path) {
         std::fprintf(stderr, "mofu-headless: cannot write the state to %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    std::fprintf(file,
-                 "{\"mode\": %d, \"tick\": %d, \"ticksRun\": %ld, \"stage\": %d, \"scroll\": %d, \"score\": %d, "
-                 "\"hits\": %d, \"shipX\": %d, \"shipY\": %d, \"exploding\": %d, \"rapidFire\": %d, "
-                 "\"fireMeter\": %d, \"fineClock\": %d, \"enemies\": %d, \"bullets\": %d, \"effects\": %d, "
-                 "\"shots\": %d, \"highScores\": [",
-                 Final.mode, Final.tick, TicksRun, Final.stage, Final.scroll, Final.score, Final.hits, Final.shipX,
-                 Final.shipY, Final.exploding, Final.rapidFire, Final.fireMeter, Final.fineClock, Final.enemies,
-                 Final.bullets, Final.effects, Final.shots);
+    std::fprintf(
+        file,
+        "{\"mode\": %d, \"tick\": %d, \"ticksRun\": %ld, \"stage\": %d, \"scroll\": %d, \"score\": %d, "
+        "\"hits\": %d, \"shipX\": %d, \"shipY\": %d, \"exploding\": %d, \"rapidFire\": %d, "
+        "\"fireMeter\": %d, \"fineClock\": %d, \"enemies\": %d, \"bullets\": %d, \"effects\": %d, "
+        "\"shots\": %d, \"highScores\": [",
+        Final.mode, Final.tick, TicksRun, Final.stage, Final.scroll, Final.score, Final.hits, Final.shipX,
+        Final.shipY, Final.exploding, Final.rapidFire, Final.fireMeter, Final.fineClock, Final.enemies,
+        Final.bullets, Final.effects, Final.shots);
     // The table's rows, best first; a name as its glyphs up to the end mark or the tenth.
     for (int row = 0; row < 5; ++row) {
         std::fprintf(file, "%s{\"score\": %d, \"hits\": %d, \"name\": [", row == 0 ? "" : ", ",
@@ -247,10 +249,11 @@ bool WriteState(const char* path) {
 }
 
 int Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "mofu-headless: %s\n"
-                 "usage: mofu-headless [--ticks N] [--keys FILE] [--seed N] [--png TICK:PATH]... [--state PATH]\n",
-                 problem);
+    std::fprintf(
+        stderr,
+        "mofu-headless: %s\n"
+        "usage: mofu-headless [--ticks N] [--keys FILE] [--seed N] [--png TICK:PATH]... [--state PATH]\n",
+        problem);
     return 2;
 }
 }  // namespace
@@ -274,7 +277,8 @@ int main(int argc, char** argv) {
         } else if (option == "--keys") {
             if (!ReadKeyScript(value)) return 2;
         } else if (option == "--seed") {
-            if (!ParseNumber(value, 0, 0xFFFFFFFFL, number)) return Usage("--seed needs a number 0 .. 4294967295");
+            if (!ParseNumber(value, 0, 0xFFFFFFFFL, number))
+                return Usage("--seed needs a number 0 .. 4294967295");
             Startup.fixedSeed = true;
             Startup.seed = static_cast<uint32_t>(number);
         } else if (option == "--png") {
