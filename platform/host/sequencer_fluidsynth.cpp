@@ -306,9 +306,6 @@ uint32_t FluidSequencer::SendCommand(const char* command, char* reply, uint32_t 
         } else if (SameWord(verb, "pause")) {
             if (mode == Mode::Playing) mode = Mode::Paused;
             AbortNotify(note);
-        } else if (SameWord(verb, "stop")) {
-            if (mode != Mode::Stopped) mode = Mode::Stopped;
-            AbortNotify(note);
         } else {
             return MCIERR_UNRECOGNIZED_COMMAND;
         }
