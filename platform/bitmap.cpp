@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/resources.h"
 #include "platform/trace.h"
@@ -167,7 +168,7 @@ HRESULT _loadbitmap(Surface* surface, int resourceId, int x, int y) {
     HDC dc = nullptr;
     const HRESULT got = surface->GetDC(&dc);
     char name[32];
-    _format(name, "bitmap%d.bmp", resourceId);
+    std::snprintf(name, sizeof name, "bitmap%d.bmp", resourceId);
     const EmbeddedResource* resource = _findresource(name);
     BmpImage image;
     if (got == DD_OK && resource != nullptr && _readbmp(resource->data, resource->size, image)) {

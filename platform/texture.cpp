@@ -31,7 +31,7 @@ std::vector<uint8_t> ReadFile(const char* name) {
 
 int D3DTexture::Load(Direct3DDevice* device, int resourceId) {
     char name[32];
-    _format(name, "bitmap%d.bmp", resourceId);
+    std::snprintf(name, sizeof name, "bitmap%d.bmp", resourceId);
     if (_getdirectdraw(device) == nullptr) return 0;
     const EmbeddedResource* resource = _findresource(name);
     BmpImage bitmap;

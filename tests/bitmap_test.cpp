@@ -86,6 +86,32 @@ TEST(Bitmap, ReadsFourAndTwentyFourBitFiles) {
     EXPECT_EQ(image.Pixel555(1, 0), 0x7C00);
 }
 
+TEST(Bitmap, ReadsSixteenAndThirtyTwoBitFilesWithTheirMasks) {
+    // 32 bits, plain: blue, green, red, unused.
+    std::vector<uint8_t> plain = MakeBmp(2, 1, 32, false, {}, {{255, 255, 255, 0, 0, 0, 255, 0}});
+    BmpImage image;
+    ASSERT_TRUE(_readbmp(plain.data(), plain.size(), image));
+    EXPECT_EQ(image.Pixel555(0, 0), 0x7FFF);
+    EXPECT_EQ(image.Pixel555(1, 0), 0x7C00);
+
+    // 16 bits with 5-6-5 masks after the header: pure green, then pure red.
+    std::vector<uint8_t> masked = MakeBmp(2, 1, 16, false, {}, {{0xE0, 0x07, 0x00, 0xF8}});
+    masked.insert(masked.begin() + 54, 12, 0);
+    Put32(masked, 10, 54 + 12);
+    Put32(masked, 30, 3);  // the masks are given
+    Put32(masked, 54, 0xF800);
+    Put32(masked, 58, 0x07E0);
+    Put32(masked, 62, 0x001F);
+    ASSERT_TRUE(_readbmp(masked.data(), masked.size(), image));
+    EXPECT_EQ(image.Pixel555(0, 0), 0x03E0);
+    EXPECT_EQ(image.Pixel555(1, 0), 0x7C00);
+
+    Put32(masked, 58, 0x0550);  // a mask with holes in it
+    EXPECT_FALSE(_readbmp(masked.data(), masked.size(), image));
+    Put32(masked, 58, 0);
+    EXPECT_FALSE(_readbmp(masked.data(), masked.size(), image));
+}
+
 TEST(Bitmap, IndexPastTheColourTableReadsBlack) {
     const std::vector<uint8_t> file = MakeBmp(2, 1, 8, false, {{255, 255, 255}}, {{0, 200}});
     BmpImage image;
