@@ -51,9 +51,16 @@ ROUTE = [
     ("trail",),
     ("line", 7, 120, 20),             # sparse: climb without a trail
     ("trail",),
+    ("line", 1, 120, 40),             # dense: settle at the upper right
+    ("circle", 1, 112, 72, 1),        # dense: a loop on the right
+    ("line", 6, 30, 40),              # sparse: across the top to the left
+    ("circle", 2, 40, 72, 1),         # medium: a quicker loop on the left
+    ("wave", 3, 130, 160, 20, 2),     # medium: a long weave down to the lower right
+    ("trail",),
+    ("line", 8, 70, 10),              # sparse: a dash to the top without a trail
+    ("trail",),
     ("wave", 1, 32, 64, 10, 1),       # dense: drift home to the start of the loop
 ]
-
 
 def _steps(length, step):
     return max(1, int(round(length / step)))
