@@ -331,25 +331,31 @@ TEST_F(BulletsTest, BombSpinsThenBurstsInto128Sparks) {
     EXPECT_EQ(effects->slots[0].y / 10000, 229);
 }
 
-TEST_F(BulletsTest, SpinnerTurnsByItsSlotAndLeavesNeedles) {
+TEST_F(BulletsTest, SpinnerTurnsByItsSlot) {
     struct Case {
         int slot;
-        int turn;
+        int angle;  // after ten updates
+        int frame;
+        int dirX, dirY;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, -2}, {3, 3}, {5, 1}, {6, -2}};
+    // Slots turn by 0, +1, -2 or +3 degrees an update; the heading moves in steps of 10.
+    const Case cases[] = {
+        {0, 0, 0, 100, 0},   {1, 10, 1, 98, 17}, {2, -20, 16, 93, -34}, {3, 30, 3, 86, 49},
+        {4, 0, 0, 100, 0},   {5, 10, 1, 98, 17}, {6, -20, 16, 93, -34}, {7, 30, 3, 86, 49},
+    };
     for (const Case& c : cases) {
         manager->Clear();
-        for (int i = 0; i < c.slot; ++i) manager->FireAimed(-100, 100, -100, 100, Plain, 0, 1);
-        for (int i = 0; i < c.slot; ++i) manager->slots[i].carried = 1;  // placeholders, never updated away
+        // Bullets standing still in the lower slots put the spinner in slot c.slot.
+        for (int i = 0; i < c.slot; ++i) manager->FireAimed(50, 50, 50, 50, Plain, 0, 1);
         manager->FireAngled(100, 100, 0, Spinner, 4, 30);
         ASSERT_TRUE(manager->slots[c.slot].active);
-        for (int i = 0; i < c.slot; ++i) manager->slots[i].active = 1;
-        Update(-1);
+        for (int n = 0; n < 10; ++n) Update(-1);
         const BulletSlot& s = manager->slots[c.slot];
-        EXPECT_EQ(s.angle, c.turn) << c.slot;
-        const int a = ((c.turn / 10) * 10 % 360 + 360) % 360;
-        EXPECT_EQ(s.dirX, TrigCos[a] / 100);
-        EXPECT_EQ(s.frame, (a % 180) / 10);
+        EXPECT_EQ(s.angle, c.angle) << c.slot;
+        EXPECT_EQ(s.frame, c.frame) << c.slot;
+        EXPECT_EQ(s.dirX, c.dirX) << c.slot;
+        EXPECT_EQ(s.dirY, c.dirY) << c.slot;
+        EXPECT_EQ(ActiveSlots().size(), static_cast<std::size_t>(c.slot + 1 + 10)) << "a needle an update";
     }
 }
 
