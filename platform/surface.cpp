@@ -118,6 +118,23 @@ HRESULT Surface::ScaledCopy(const RECT& d, Surface* src, const RECT& s, uint32_t
                  (srcKeyed ? DDBLTFAST_SRCCOLORKEY : 0) | (destKeyed ? DDBLTFAST_DESTCOLORKEY : 0));
         return DD_OK;
     }
+    if (dw == sw && src != this) {
+        // Only the rows are scaled: each destination row is one source row, copied whole.
+        int sy = s.top;
+        int errY = 0;
+        for (int i = 0; i < dh; ++i) {
+            const RECT row{s.left, sy, s.right, sy + 1};
+            CopyRows(d.left, d.top + i, src, row,
+                     (srcKeyed ? DDBLTFAST_SRCCOLORKEY : 0) | (destKeyed ? DDBLTFAST_DESTCOLORKEY : 0));
+            sy += sh / dh;
+            errY += sh % dh;
+            if (errY >= dh) {
+                errY -= dh;
+                ++sy;
+            }
+        }
+        return DD_OK;
+    }
     // Nearest pixel: destination column i reads source column left + i * sw / dw, stepped
     // as a whole part and a remainder so no product can overflow.
     const int stepX = sw / dw;

@@ -144,6 +144,27 @@ TEST(Device3D, FlatShadingTakesEachTrianglesFirstVertexAlpha) {
     EXPECT_EQ(s.target.At(6, 6), 0);  // lower-right triangle, transparent
 }
 
+TEST(Device3D, GouraudShadingBlendsTheVertexAlphasAcross) {
+    Scene s;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) s.texture.At(x, y) = 0x7FFF;
+    s.Clear(0);
+    s.EffectStates();
+    std::vector<D3DTLVERTEX> q = Quad(0, 0, 16, 4, 0, 0, 1, 1, 0);
+    q[1].color = q[3].color = 0xFFFFFFFF;  // transparent on the left, opaque on the right
+    ASSERT_EQ(s.Draw(q), D3D_OK);
+    struct Case {
+        int x;
+        uint32_t channel;  // alpha x * 255 / 16, rounded, over black
+    };
+    const Case cases[] = {{0, 0}, {8, 16}, {15, 29}};
+    for (const Case& c : cases) {
+        for (int y = 0; y < 4; ++y) {
+            EXPECT_EQ(s.target.At(c.x, y), (c.channel << 10) | (c.channel << 5) | c.channel) << c.x << "," << y;
+        }
+    }
+}
+
 TEST(Device3D, CounterClockwiseTrianglesAreCulledByDefault) {
     Scene s;
     s.EffectStates();

@@ -195,6 +195,22 @@ TEST(Surface, ScaledCopyStretchesAndShrinksByNearestPixel) {
     EXPECT_EQ(Contents(narrow), (std::vector<uint16_t>{5, 6}));
 }
 
+TEST(Surface, ScaledCopyOfEqualWidthScalesOnlyTheRows) {
+    Surface src(2, 3);
+    Paint(src, 0);  // rows {0, 1}, {2, 3}, {4, 5}; pixel 0 is the key
+    Surface shrunk(2, 2);
+    FillAll(shrunk, 9);
+    ASSERT_EQ(shrunk.Blt(nullptr, &src, nullptr, 0, nullptr), DD_OK);
+    EXPECT_EQ(Contents(shrunk), (std::vector<uint16_t>{0, 1, 2, 3}));
+    ASSERT_EQ(shrunk.Blt(nullptr, &src, nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(Contents(shrunk), (std::vector<uint16_t>{0, 1, 2, 3}));
+
+    Surface stretched(2, 6);
+    FillAll(stretched, 9);
+    ASSERT_EQ(stretched.Blt(nullptr, &src, nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(Contents(stretched), (std::vector<uint16_t>{9, 1, 9, 1, 2, 3, 2, 3, 4, 5, 4, 5}));
+}
+
 TEST(Surface, ScaledCopyWithSourceKeyLeavesKeyPixels) {
     Surface src(2, 1);
     src.At(0, 0) = 0;
