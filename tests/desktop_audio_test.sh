@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the real game under a virtual X server with SDL's file-writing audio driver and checks
 # what it would have sounded like:
-#   1. with the shipped settings the title screen plays the music (the stream is not silent);
+#   1. with the shipped settings the title screen plays the music (the stream is not silent),
+#      which falls silent while another window has the focus and comes back with it;
 #   2. with the music switched off the title screen is silent, and playing a stage (tapping
 #      the fire key) makes the sound effects heard;
 # and that the game still exits cleanly through its menu with sound running.
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 game_dir=${1:?usage: desktop_audio_test.sh GAME_DIR [BUILD_DIR]}
-for tool in Xvfb xdotool xdpyinfo python3; do
+for tool in Xvfb xdotool xdpyinfo xmessage python3; do
   command -v "$tool" >/dev/null || { echo "desktop_audio_test: $tool is missing (tools/install-deps installs it)"; exit 1; }
 done
 [ -x "$game_dir/mofu" ] || { echo "desktop_audio_test: no program $game_dir/mofu"; exit 1; }
@@ -25,8 +26,10 @@ printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
 export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 xvfb_pid=""
 game_pid=""
+other_pid=""
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -106,17 +109,39 @@ PY
 
 above() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > float(sys.argv[2]) else 1)" "$1" "$2"; }
 
-# 1. The shipped settings: the title screen plays the music.
+# 1. The shipped settings: the title screen plays the music; it pauses while another window
+#    has the focus and plays on when the game has it back.
 run1=$work/shipped
 mkdir "$run1"
 cp -r "$game_dir"/. "$run1"/
 start_game "$run1"
 sleep 4
+away_at=$(bytes_of "$run1/sound.raw")
+xmessage -name mofu-elsewhere -geometry +0+0 "elsewhere" &
+other_pid=$!
+other=""
+for _ in $(seq 50); do
+  other=$(xdotool search --classname '^mofu-elsewhere$' 2>/dev/null | head -1) && [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "no second window to move the focus to"
+xdotool windowfocus "$other"
+sleep 2
+back_at=$(bytes_of "$run1/sound.raw")
+xdotool windowfocus "$wid"
+sleep 2
+kill "$other_pid" 2>/dev/null || true
+other_pid=""
 stop_game
 size=$(bytes_of "$run1/sound.raw")
 [ "$size" -gt 352800 ] || fail "less than a second of sound was written ($size bytes)"
-music=$(loudness "$run1/sound.raw" 88200 "")
+music=$(loudness "$run1/sound.raw" 88200 "$away_at")
 above "$music" 0.005 || fail "the title screen is silent with the music on (loudness $music)"
+# A third of a second for the focus change to reach the game and its sound to drain.
+paused=$(loudness "$run1/sound.raw" $((away_at + 117600)) "$back_at")
+above 0.0005 "$paused" || fail "the music went on while the window was inactive (loudness $paused)"
+resumed=$(loudness "$run1/sound.raw" $((back_at + 117600)) "")
+above "$resumed" 0.005 || fail "the music did not come back with the focus (loudness $resumed)"
 if grep -q "mofu: " "$log"; then fail "the game complained about its sound"; fi
 
 # 2. Music off, sound effects on: the title is silent; a stage with shots is not.
@@ -142,4 +167,4 @@ stop_game
 effects=$(loudness "$run2/sound.raw" "$pressed_at" "")
 above "$effects" 0.002 || fail "playing a stage made no sound effects heard (loudness $effects)"
 
-echo "desktop_audio_test: title music loudness $music; with the music off the title is silent ($title) and a stage sounds ($effects)"
+echo "desktop_audio_test: title music loudness $music, $paused while inactive, $resumed after; with the music off the title is silent ($title) and a stage sounds ($effects)"
