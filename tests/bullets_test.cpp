@@ -308,6 +308,10 @@ TEST_F(BulletsTest, BombSpinsThenBurstsInto128Sparks) {
         EXPECT_EQ(manager->slots[0].spin, (45 * n) % 360);
     }
     EXPECT_EQ(manager->slots[0].frame, 8) << "a bomb counts frames too";
+    fineClock = 1128;  // 128 units: not yet
+    Update(-1);
+    ASSERT_TRUE(manager->slots[0].active);
+    EXPECT_EQ(manager->slots[0].y, 228);
     _srand(77);
     const int first = _rand();
     _srand(77);
