@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/headless_host.h"
+#include "platform/host/host.h"
 #include "platform/host/sequencer_fluidsynth.h"
 
 namespace {
@@ -210,6 +212,35 @@ TEST_F(SequencerTest, FileThatPlaysNothingEndsInFailureNotALoop) {
     RenderUntilNotified(1.0);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].code, MCI_NOTIFY_FAILURE);
+}
+
+TEST_F(SequencerTest, EndIsPostedToTheMainWindowAsAMessage) {
+    HeadlessHost host;
+    SetHost(&host);
+    FluidSequencer posting(false);
+    char answer[50];
+    ASSERT_EQ(posting.SendCommand(("open sequencer!" + Path("tune.mid") + " alias Target ").c_str(), answer,
+                                  sizeof answer, false),
+              0u);
+    ASSERT_EQ(posting.SendCommand("play Target from 0 Notify", answer, sizeof answer, true), 0u);
+    std::vector<float> block(2 * Block);
+    Message message;
+    bool posted = false;
+    for (int frames = 0; frames < posting.Rate() * 5 && !posted; frames += Block) {
+        posting.Render(block.data(), Block);
+        posted = host.PeekMessage(message, MM_MCINOTIFY, MM_MCINOTIFY);
+    }
+    if (!posted) SetHost(nullptr);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(message.wParam, MCI_NOTIFY_SUCCESSFUL);
+    EXPECT_EQ(message.lParam, 1);
+    // A play sent without the window asked to be told posts nothing at its end.
+    ASSERT_EQ(posting.SendCommand("play Target from 0", answer, sizeof answer, true), 0u);
+    for (int frames = 0; frames < posting.Rate() * 3; frames += Block) posting.Render(block.data(), Block);
+    posting.SendCommand("status Target mode", answer, sizeof answer, false);
+    EXPECT_STREQ(answer, "stopped");
+    EXPECT_FALSE(host.PeekMessage(message, 0, 0));
+    SetHost(nullptr);
 }
 
 TEST(SequencerSoundFont, EnvironmentChoosesTheSoundFont) {
