@@ -4,8 +4,8 @@
 #include <new>
 
 #include "game/state.h"
-#include "platform/graphics.h"
 #include "platform/device3d.h"
+#include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/sound_bank.h"
 #include "platform/trig_table.h"
@@ -69,7 +69,9 @@ void _aimdirection(int x, int y, int targetX, int targetY, int32_t* dirX, int32_
 
 BulletManager::BulletManager() : classes{}, slots{} {}
 
-BulletManager::~BulletManager() { FreeMasks(); }
+BulletManager::~BulletManager() {
+    FreeMasks();
+}
 
 void BulletManager::Clear() {
     for (BulletSlot& b : slots) b = BulletSlot{};
@@ -109,11 +111,13 @@ void BulletManager::RegisterBulletClass(int index, RECT rect, int frames, Surfac
     }
     const uint8_t* first = static_cast<const uint8_t*>(desc.lpSurface);
     for (int r = 0; r < height; ++r) {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(first + static_cast<std::ptrdiff_t>(r) * desc.lPitch);
+        const uint16_t* row =
+            reinterpret_cast<const uint16_t*>(first + static_cast<std::ptrdiff_t>(r) * desc.lPitch);
         for (int k = 0; k < width; ++k) {
             // Solid means a non-zero low byte: a pixel such as 0xF800 is drawn but not felt.
             if ((row[k] & 0xFF) == 0) continue;
-            const std::size_t at = rowBytes * static_cast<std::size_t>(r / 2) + static_cast<std::size_t>(k / 2);
+            const std::size_t at =
+                rowBytes * static_cast<std::size_t>(r / 2) + static_cast<std::size_t>(k / 2);
             // The last row of an odd-height strip has no bytes of its own: it is not written.
             if (at < maskBytes) mask[at] = 1;
         }
@@ -178,20 +182,24 @@ void BulletManager::FireAngled(int x, int y, int angle, int kind, int classIndex
     }
 }
 
-void BulletManager::FireFan(int x, int y, int targetX, int targetY, int classIndex, int count, int step, int speed) {
+void BulletManager::FireFan(int x, int y, int targetX, int targetY, int classIndex, int count, int step,
+                            int speed) {
     int span = (count - 1) * step;
     if (span > 360) span = 360;
     const int dx = targetX - x;
     const int dy = targetY - y;
     for (int k = -span / 2; k <= span / 2; k += step) {
         const int m = _degrees(k);
-        const int64_t tx = x + (static_cast<int64_t>(TrigCos[m]) * dx - static_cast<int64_t>(TrigSin[m]) * dy) / 10000;
-        const int64_t ty = y + (static_cast<int64_t>(TrigSin[m]) * dx + static_cast<int64_t>(TrigCos[m]) * dy) / 10000;
+        const int64_t tx =
+            x + (static_cast<int64_t>(TrigCos[m]) * dx - static_cast<int64_t>(TrigSin[m]) * dy) / 10000;
+        const int64_t ty =
+            y + (static_cast<int64_t>(TrigSin[m]) * dx + static_cast<int64_t>(TrigCos[m]) * dy) / 10000;
         FireAimed(x, y, static_cast<int>(tx), static_cast<int>(ty), Plain, classIndex, speed);
     }
 }
 
-void BulletManager::FireCarried(int x, int y, int targetX, int targetY, int kind, int frames, RECT rect, int speed) {
+void BulletManager::FireCarried(int x, int y, int targetX, int targetY, int kind, int frames, RECT rect,
+                                int speed) {
     const int i = FreeSlot();
     if (i < 0) return;
     BulletSlot& b = slots[i];

@@ -34,18 +34,18 @@ struct BulletClass {
 // One bullet. The slot index + 101 is its id in the collision grid.
 struct BulletSlot {
     uint8_t active;
-    int32_t kind;             // BulletKind
-    int32_t x, y;             // top-left of sprite and mask (a bomb is drawn centred on it)
-    int32_t originX, originY; // where the current stretch of motion began
-    int32_t dirX, dirY;       // length about 100 (about 10 for a homing bullet)
-    int32_t bulletClass;      // class index; for a carried bullet its sprite's frame count
-    int32_t angle;            // spinner: heading; needle and bolt: age in updates
-    int32_t speed;            // at least 1 (a bolt has 0)
-    int32_t startTime;        // fineClock when the current stretch began
-    int32_t frame;            // animation counter 0 .. 31; needle/spinner: orientation; bolt: piece x 8
-    int32_t spin;             // bomb: rotation 0 .. 315 in steps of 45
+    int32_t kind;              // BulletKind
+    int32_t x, y;              // top-left of sprite and mask (a bomb is drawn centred on it)
+    int32_t originX, originY;  // where the current stretch of motion began
+    int32_t dirX, dirY;        // length about 100 (about 10 for a homing bullet)
+    int32_t bulletClass;       // class index; for a carried bullet its sprite's frame count
+    int32_t angle;             // spinner: heading; needle and bolt: age in updates
+    int32_t speed;             // at least 1 (a bolt has 0)
+    int32_t startTime;         // fineClock when the current stretch began
+    int32_t frame;             // animation counter 0 .. 31; needle/spinner: orientation; bolt: piece x 8
+    int32_t spin;              // bomb: rotation 0 .. 315 in steps of 45
     int32_t spriteLeft, spriteTop, spriteWidth, spriteHeight;  // a carried bullet's own sprite
-    uint8_t carried;          // carries its own sprite and is never hit-tested
+    uint8_t carried;  // carries its own sprite and is never hit-tested
 };
 
 constexpr int BulletClassCount = 20;
@@ -66,8 +66,8 @@ struct BoltPoint {
 extern const uint8_t BoltPieceTable[4][9];
 
 class BulletManager {
-public:
-    BulletManager();  // zeroes every class and every slot
+  public:
+    BulletManager();   // zeroes every class and every slot
     ~BulletManager();  // frees the masks
 
     // Frees every bullet; the classes stay registered.
@@ -109,7 +109,7 @@ public:
     BulletClass classes[BulletClassCount];
     BulletSlot slots[BulletSlotCount];
 
-private:
+  private:
     int FreeSlot() const;
 };
 

@@ -20,12 +20,18 @@ namespace {
 
 constexpr int BoltClass = 9;
 
-int _sign(int v) { return (v > 0) - (v < 0); }
+int _sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // The direction cell of a step: (sy + 1) x 3 + (sx + 1).
-int _directioncell(int dx, int dy) { return (_sign(dy) + 1) * 3 + (_sign(dx) + 1); }
+int _directioncell(int dx, int dy) {
+    return (_sign(dy) + 1) * 3 + (_sign(dx) + 1);
+}
 
-int _snap(int v) { return (v / 16) * 16; }
+int _snap(int v) {
+    return (v / 16) * 16;
+}
 
 }  // namespace
 

@@ -37,8 +37,9 @@ bool _parsetrajectory(const uint8_t* image, std::size_t size, const char* name, 
     _freetrajectory();
     char text[512];
     if (image == nullptr || size < CountBytes) {
-        std::snprintf(text, sizeof text, "the trajectory file \"%s\" is too short to hold its point count (%zu bytes)",
-                      name, size);
+        std::snprintf(text, sizeof text,
+                      "the trajectory file \"%s\" is too short to hold its point count (%zu bytes)", name,
+                      size);
         _pathmessage(error, errorSize, text);
         return false;
     }
@@ -52,8 +53,8 @@ bool _parsetrajectory(const uint8_t* image, std::size_t size, const char* name, 
     // The count is trusted only as far as the file's own size bears it out.
     const std::size_t held = (size - CountBytes) / PointBytes;
     if (static_cast<std::size_t>(count) > held) {
-        std::snprintf(text, sizeof text, "the trajectory file \"%s\" claims %d points but holds only %zu", name,
-                      static_cast<int>(count), held);
+        std::snprintf(text, sizeof text, "the trajectory file \"%s\" claims %d points but holds only %zu",
+                      name, static_cast<int>(count), held);
         _pathmessage(error, errorSize, text);
         return false;
     }
@@ -83,8 +84,8 @@ bool _loadtrajectory(const char* path, char* error, std::size_t errorSize) {
     char text[512];
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
-        std::snprintf(text, sizeof text, "the trajectory file \"%s\" could not be opened: %s", path ? path : "",
-                      std::strerror(errno));
+        std::snprintf(text, sizeof text, "the trajectory file \"%s\" could not be opened: %s",
+                      path ? path : "", std::strerror(errno));
         _pathmessage(error, errorSize, text);
         return false;
     }

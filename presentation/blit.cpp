@@ -74,7 +74,8 @@ void _rotatesprite(Surface* destination, int centreX, int centreY, Surface* sour
     const int sourceWidth = source->Width();
     const int sourceHeight = source->Height();
     auto sample = [&](int px, int py) {
-        return reinterpret_cast<const uint16_t*>(sourceBase + static_cast<std::ptrdiff_t>(py) * sourceDesc.lPitch)[px];
+        return reinterpret_cast<const uint16_t*>(sourceBase +
+                                                 static_cast<std::ptrdiff_t>(py) * sourceDesc.lPitch)[px];
     };
 
     for (int i = (-h) / 2; i <= h / 2 - 1; ++i) {

@@ -1,4 +1,6 @@
 // The clipped sprite copy and the turned copy.
+#include "presentation/blit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 
 #include "platform/surface.h"
 #include "platform/trig_table.h"
-#include "presentation/blit.h"
 
 namespace {
 
@@ -50,24 +51,24 @@ int _written(Surface& s, uint16_t untouched, int* minX = nullptr, int* maxX = nu
 TEST(ClippedBlit, CutsToTheField) {
     struct Case {
         int x, y;
-        RECT rect;      // of the 16 x 2 labelled source
+        RECT rect;  // of the 16 x 2 labelled source
         HRESULT result;
-        int drawnX;     // where the first drawn column lands
+        int drawnX;       // where the first drawn column lands
         int firstColumn;  // the source column it shows
         int columns, rows;
     };
     const Case cases[] = {
-        {-10, 5, {0, 0, 16, 2}, DD_OK, 0, 10, 6, 2},         // right 6 columns at x = 0
-        {250, 5, {0, 0, 16, 2}, DD_OK, 250, 0, 6, 2},        // left 6 columns
-        {100, 5, {0, 0, 16, 2}, DD_OK, 100, 0, 16, 2},       // wholly inside
+        {-10, 5, {0, 0, 16, 2}, DD_OK, 0, 10, 6, 2},    // right 6 columns at x = 0
+        {250, 5, {0, 0, 16, 2}, DD_OK, 250, 0, 6, 2},   // left 6 columns
+        {100, 5, {0, 0, 16, 2}, DD_OK, 100, 0, 16, 2},  // wholly inside
         {256, 5, {0, 0, 16, 2}, DDERR_INVALIDRECT, 0, 0, 0, 0},
         {257, 5, {0, 0, 16, 2}, E_INVALIDARG, 0, 0, 0, 0},
         {-16, 5, {0, 0, 16, 2}, DDERR_INVALIDRECT, 0, 0, 0, 0},
         {-15, 5, {0, 0, 16, 2}, DD_OK, 0, 15, 1, 2},
-        {40, 361, {0, 0, 2, 2}, DD_OK, 40, 0, 2, 1},         // top row only
+        {40, 361, {0, 0, 2, 2}, DD_OK, 40, 0, 2, 1},  // top row only
         {40, 362, {0, 0, 2, 2}, DDERR_INVALIDRECT, 0, 0, 0, 0},
         {40, 363, {0, 0, 2, 2}, E_INVALIDARG, 0, 0, 0, 0},
-        {40, -1, {0, 0, 2, 2}, DD_OK, 40, 0, 2, 1},          // bottom row only
+        {40, -1, {0, 0, 2, 2}, DD_OK, 40, 0, 2, 1},  // bottom row only
         {40, -2, {0, 0, 2, 2}, DDERR_INVALIDRECT, 0, 0, 0, 0},
         {40, 5, {4, 0, 4, 2}, DDERR_INVALIDRECT, 0, 0, 0, 0},  // empty rectangle
     };
@@ -117,16 +118,23 @@ TEST(PixelAverage, KeepsColourFieldsApart) {
         uint16_t p, q, average;
     };
     const Case cases[] = {
-        {0x0000, 0xFFFF, 0x7DEF}, {0xFFFF, 0x0000, 0x7DEF}, {0x1234, 0x1234, 0x1234}, {0x7FFF, 0x7FFF, 0x7FFF},
-        {0x0000, 0x0000, 0x0000}, {0x001F, 0x0000, 0x000F},  // blue alone halves without spilling
+        {0x0000, 0xFFFF, 0x7DEF},
+        {0xFFFF, 0x0000, 0x7DEF},
+        {0x1234, 0x1234, 0x1234},
+        {0x7FFF, 0x7FFF, 0x7FFF},
+        {0x0000, 0x0000, 0x0000},
+        {0x001F, 0x0000, 0x000F},  // blue alone halves without spilling
         // The low bit of each field is dropped before halving.
-        {0x0021, 0x0000, 0x0000}, {0x0042, 0x0000, 0x0021}, {0x7C00, 0x0000, 0x3C00},
+        {0x0021, 0x0000, 0x0000},
+        {0x0042, 0x0000, 0x0021},
+        {0x7C00, 0x0000, 0x3C00},
     };
-    for (const Case& c : cases) EXPECT_EQ(_averagepixels(c.p, c.q), c.average) << std::hex << c.p << " " << c.q;
+    for (const Case& c : cases)
+        EXPECT_EQ(_averagepixels(c.p, c.q), c.average) << std::hex << c.p << " " << c.q;
 }
 
 class RotateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { _buildtrigtable(); }
 };
 

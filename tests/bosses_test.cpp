@@ -1,10 +1,11 @@
 // The stage boss, the still figure and the final boss.
+#include "enemies/bosses.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "enemies/bosses.h"
 #include "enemies/bullets.h"
 #include "enemies/path.h"
 #include "enemies/slots.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int Corner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
 class BossTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         Game = GameState{};
@@ -63,7 +64,8 @@ protected:
     static void UsePath(const std::vector<PathPoint>& points) {
         std::vector<uint8_t> bytes;
         auto put = [&bytes](int32_t v) {
-            for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
         };
         put(static_cast<int32_t>(points.size()));
         for (const PathPoint& p : points) {
@@ -154,7 +156,8 @@ TEST_F(BossTest, StageBossSlidesToItsTarget) {
         int x, target;
         int step;
     };
-    const Case cases[] = {{0, 100, 8}, {100, 0, -8}, {10, 30, 5}, {30, 10, -5}, {10, 14, 1}, {10, 13, 0}, {13, 10, 0}};
+    const Case cases[] = {{0, 100, 8}, {100, 0, -8}, {10, 30, 5}, {30, 10, -5},
+                          {10, 14, 1}, {10, 13, 0},  {13, 10, 0}};
     for (const Case& c : cases) {
         EnemySlot s = Fresh(13);
         s.state = 4;
@@ -404,10 +407,14 @@ TEST_F(BossTest, FinalBossFollowsThePathFromItsFirstPoint) {
         {"no points", {}, {32, 32}, {64, 64}, {1, 1}},
         {"dense points are run through",
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}},
-         {35, 39, 32}, {64, 64, 64}, {1, 1, 1}},
+         {35, 39, 32},
+         {64, 64, 64},
+         {1, 1, 1}},
         {"markers toggle the trail",
          {{0, 0}, {M, 0}, {5, 0}, {10, 0}, {0, M}, {15, 0}, {20, 0}},
-         {37, 47, 32}, {64, 64, 64}, {0, 1, 1}},
+         {37, 47, 32},
+         {64, 64, 64},
+         {0, 1, 1}},
         {"a loop restarts with the trail on", {{0, 0}, {M, 0}, {0, 3}, {0, 9}}, {32, 32}, {67, 64}, {0, 1}},
         // A squared distance of exactly 8 is far enough.
         {"negative steps", {{50, 50}, {48, 48}, {40, 40}, {0, 0}, {-10, -10}}, {30, -18}, {62, 14}, {1, 1}},

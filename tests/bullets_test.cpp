@@ -1,12 +1,13 @@
 // The bullet manager: classes and masks, firing patterns, motion on the 4 ms clock, the hit
 // test against the collision grid, shooting bullets down, and drawing.
+#include "enemies/bullets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "enemies/bullets.h"
 #include "game/state.h"
 #include "platform/device3d.h"
 #include "platform/graphics.h"
@@ -26,7 +27,7 @@ void _fill(Surface& s, RECT r, uint16_t value) {
 }
 
 class BulletsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         Game = GameState{};
@@ -85,9 +86,23 @@ TEST(IntegerSquareRoot, IsTheLargestRootNotAbove) {
         int value;
         int root;
     };
-    const Case cases[] = {{0, 0},     {1, 1},     {2, 1},         {3, 1},        {4, 2},     {8, 2},
-                          {9, 3},     {99, 9},    {100, 10},      {10000, 100},  {9999, 99}, {5000, 70},
-                          {65535, 255}, {65536, 256}, {2147395600, 46340}, {2147483647, 46340}, {-5, 0}};
+    const Case cases[] = {{0, 0},
+                          {1, 1},
+                          {2, 1},
+                          {3, 1},
+                          {4, 2},
+                          {8, 2},
+                          {9, 3},
+                          {99, 9},
+                          {100, 10},
+                          {10000, 100},
+                          {9999, 99},
+                          {5000, 70},
+                          {65535, 255},
+                          {65536, 256},
+                          {2147395600, 46340},
+                          {2147483647, 46340},
+                          {-5, 0}};
     for (const Case& c : cases) EXPECT_EQ(_isqrt(c.value), c.root) << c.value;
 }
 
@@ -101,9 +116,7 @@ TEST_F(BulletsTest, AimNormalisesToLengthAbout100) {
         {70, 70, 70, 70},    // 45 degrees
         {0, 0, 1, 1},        // at its own position: drifts down and right
         {-100, 0, -100, 0},  // left
-        {-30, 40, -60, 80},
-        {3, -4, 60, -80},
-        {0, -250, 0, -100},
+        {-30, 40, -60, 80}, {3, -4, 60, -80}, {0, -250, 0, -100},
     };
     for (const Case& c : cases) {
         manager->Clear();
@@ -170,13 +183,9 @@ TEST_F(BulletsTest, FireAngledReducesTheAngle) {
         int dirX, dirY;
     };
     const Case cases[] = {
-        {90, Plain, 0, 90, 0, 99},
-        {-90, Plain, 0, 270, 0, -99},
-        {765, Breakable, 0, 45, 70, 70},
-        {370, Needle, 1, 0, 98, 17},   // a needle's angle field is its age
-        {190, Needle, 1, 0, -98, -17},
-        {-10, Needle, 17, 0, 98, -17},
-        {0, Spinner, 0, 0, 100, 0},
+        {90, Plain, 0, 90, 0, 99},     {-90, Plain, 0, 270, 0, -99},  {765, Breakable, 0, 45, 70, 70},
+        {370, Needle, 1, 0, 98, 17},  // a needle's angle field is its age
+        {190, Needle, 1, 0, -98, -17}, {-10, Needle, 17, 0, 98, -17}, {0, Spinner, 0, 0, 100, 0},
     };
     for (const Case& c : cases) {
         manager->Clear();
@@ -344,8 +353,8 @@ TEST_F(BulletsTest, SpinnerTurnsByItsSlot) {
     };
     // Slots turn by 0, +1, -2 or +3 degrees an update; the heading moves in steps of 10.
     const Case cases[] = {
-        {0, 0, 0, 100, 0},   {1, 10, 1, 98, 17}, {2, -20, 16, 93, -34}, {3, 30, 3, 86, 49},
-        {4, 0, 0, 100, 0},   {5, 10, 1, 98, 17}, {6, -20, 16, 93, -34}, {7, 30, 3, 86, 49},
+        {0, 0, 0, 100, 0}, {1, 10, 1, 98, 17}, {2, -20, 16, 93, -34}, {3, 30, 3, 86, 49},
+        {4, 0, 0, 100, 0}, {5, 10, 1, 98, 17}, {6, -20, 16, 93, -34}, {7, 30, 3, 86, 49},
     };
     for (const Case& c : cases) {
         manager->Clear();
@@ -548,7 +557,8 @@ TEST(BulletHitTest, UsesTheFirstFrameMaskColumns) {
         // With row 53 empty and row 50 full, the block at mask row 3 is not felt.
         if (c.solid.top == 6) {
             std::fill(g.begin(), g.end(), 0);
-            for (int cx = 0; cx < GridWidth; ++cx) g[static_cast<std::size_t>(cx + GridWidth * 50)] = ShipCell;
+            for (int cx = 0; cx < GridWidth; ++cx)
+                g[static_cast<std::size_t>(cx + GridWidth * 50)] = ShipCell;
             m.FireAimed(100, 100, 100, 200, Plain, 0, 1);
             EXPECT_EQ(m.Update(g.data(), ShipCell), 0);
         }
@@ -564,9 +574,8 @@ TEST_F(BulletsTest, HitTestStaysInsideTheGrid) {
     const Case cases[] = {
         {-6, 100, 0, 50, 1},     // cells left of the grid are skipped, column 0 still felt
         {250, 100, 127, 50, 1},  // the last column
-        {100, -6, 50, 0, 1},
-        {100, 360, 50, 180, 1},  // the last row
-        {-6, 100, 1, 50, 0},     // cx = -3: mask column 4 would be needed
+        {100, -6, 50, 0, 1},    {100, 360, 50, 180, 1},  // the last row
+        {-6, 100, 1, 50, 0},                             // cx = -3: mask column 4 would be needed
     };
     for (const Case& c : cases) {
         manager->Clear();
@@ -689,9 +698,9 @@ TEST(BulletMasks, NeedleFramesAreTurnedIntoTheStrip) {
     EXPECT_EQ(sheet.At(12 * 9 + 6, 145), 0);
     // The mask is made from the turned copies: row 108 bytes wide.
     const uint8_t* mask = m.classes[4].mask;
-    EXPECT_EQ(mask[108 * 0 + 3], 1);   // frame 0, top middle
-    EXPECT_EQ(mask[108 * 0 + 0], 0);   // frame 0, top left corner
-    EXPECT_EQ(mask[108 * 3 + 6 * 9], 1);  // frame 9, middle row, left end
+    EXPECT_EQ(mask[108 * 0 + 3], 1);          // frame 0, top middle
+    EXPECT_EQ(mask[108 * 0 + 0], 0);          // frame 0, top left corner
+    EXPECT_EQ(mask[108 * 3 + 6 * 9], 1);      // frame 9, middle row, left end
     EXPECT_EQ(mask[108 * 0 + 6 * 9 + 3], 0);  // frame 9, top middle
 }
 
@@ -709,7 +718,8 @@ TEST(BulletMasks, SolidMeansANonZeroLowByte) {
         m.RegisterBulletClass(0, RECT{0, 0, 8, 8}, 1, &s);
         ASSERT_TRUE(m.classes[0].inUse);
         for (int n = 0; n < 16; ++n) {
-            EXPECT_EQ(m.classes[0].mask[n], n == 4 * 1 + 2 ? c.solid : 0) << std::hex << c.pixel << " byte " << n;
+            EXPECT_EQ(m.classes[0].mask[n], n == 4 * 1 + 2 ? c.solid : 0)
+                << std::hex << c.pixel << " byte " << n;
         }
     }
 }
@@ -768,13 +778,14 @@ TEST(BulletMasks, RegistrationRefusals) {
 }
 
 class BulletDrawTest : public BulletsTest {
-protected:
+  protected:
     void SetUp() override {
         BulletsTest::SetUp();
         savedDevice = Device3D;
         Device3D = nullptr;
         // Class 0's eight frames in eight colours; the block left of the lightning strip too.
-        for (int f = 0; f < 8; ++f) _fill(sheet, RECT{8 * f, 64, 8 * f + 8, 72}, static_cast<uint16_t>(0x0101 * (f + 1)));
+        for (int f = 0; f < 8; ++f)
+            _fill(sheet, RECT{8 * f, 64, 8 * f + 8, 72}, static_cast<uint16_t>(0x0101 * (f + 1)));
         _fill(sheet, RECT{176, 232, 192, 248}, 0x1F);
         _fill(sheet, RECT{192, 232, 256, 248}, 0x3E0);
         _fill(sheet, RECT{100, 200, 120, 220}, 0x7C00);
@@ -807,8 +818,8 @@ TEST_F(BulletDrawTest, ShowsTheFrameOfItsCounter) {
 }
 
 TEST_F(BulletDrawTest, PlacesEachKindsPicture) {
-    manager->FireAngled(20, 30, 0, Needle, 4, 0);   // 6 right and below its mask
-    manager->AddSegment(100, 100, -1);              // no piece: the block left of the strip
+    manager->FireAngled(20, 30, 0, Needle, 4, 0);  // 6 right and below its mask
+    manager->AddSegment(100, 100, -1);             // no piece: the block left of the strip
     manager->AddSegment(150, 100, 0);
     manager->FireCarried(200, 300, 200, 400, Plain, 1, RECT{100, 200, 120, 220}, 8);
     manager->FireAimed(-4, 355, 0, 400, Plain, 0, 7);  // cut at both edges

@@ -15,7 +15,7 @@
 namespace {
 
 class LightningTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         Game = GameState{};
@@ -202,7 +202,7 @@ TEST_F(LightningTest, NegativePreviousPointLooksFarRightOrBelow) {
 
 TEST_F(LightningTest, PieceLinksTowardBothNeighbours) {
     struct Case {
-        int bx, by;         // the step from (32, 32)
+        int bx, by;  // the step from (32, 32)
         BoltPoint previous;
         int piece;
     };

@@ -1,4 +1,6 @@
 // The final boss's trajectory file: the loader's checks and the shipped recording.
+#include "enemies/path.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "enemies/path.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string _writetemp(const std::string& name, const std::vector<uint8_t>& byte
 }
 
 class PathTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { _freetrajectory(); }
 };
 
@@ -75,7 +75,8 @@ TEST_F(PathTest, AcceptsWhatTheFileHolds) {
     };
     for (const Case& c : cases) {
         char error[256];
-        EXPECT_TRUE(_parsetrajectory(c.bytes.data(), c.bytes.size(), "mofu3.pt", error, sizeof error)) << c.what;
+        EXPECT_TRUE(_parsetrajectory(c.bytes.data(), c.bytes.size(), "mofu3.pt", error, sizeof error))
+            << c.what;
         EXPECT_EQ(TrajectoryPath.count, c.count) << c.what;
         if (c.count == 0) {
             EXPECT_EQ(TrajectoryPath.points, nullptr) << c.what;
@@ -108,7 +109,8 @@ TEST_F(PathTest, RejectsCountsTheFileCannotHold) {
         const std::vector<uint8_t> good = _image(2, {{1, 1}, {9, 9}});
         ASSERT_TRUE(_parsetrajectory(good.data(), good.size(), "good", nullptr, 0));
         char error[256] = "";
-        EXPECT_FALSE(_parsetrajectory(c.bytes.data(), c.bytes.size(), "mofu3.pt", error, sizeof error)) << c.what;
+        EXPECT_FALSE(_parsetrajectory(c.bytes.data(), c.bytes.size(), "mofu3.pt", error, sizeof error))
+            << c.what;
         EXPECT_NE(std::strstr(error, c.says), nullptr) << c.what << ": " << error;
         EXPECT_NE(std::strstr(error, "mofu3.pt"), nullptr) << c.what << ": " << error;
         EXPECT_EQ(TrajectoryPath.count, 0) << c.what;
