@@ -25,7 +25,9 @@ extern SoundBankState SoundBank;
 // True when the sound device is ready. Failure only silences the game.
 bool _initsound();
 // Plays the sound named by id (loading fileName on first use). -1 when it is neither held
-// nor loadable, else the slot's new play count. pan 0 leaves the buffer's pan as it is.
+// nor loadable, else the slot's new play count; 0 at once while soundOn is 0 (no file is
+// opened then). pan 0 leaves the buffer's pan as it is. A sound of this id still playing
+// starts over from its beginning: one voice per id.
 int _playsound(const char* fileName, int pan, int id);
 // The slot (0 .. 9) holding id, loading fileName into the least-played slot when none does; -1.
 int _findsound(const char* fileName, int id);
