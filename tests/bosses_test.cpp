@@ -194,6 +194,30 @@ TEST_F(BossTest, ArrivalCallsLightningUntilMoreThan64TicksOfSliding) {
     }
 }
 
+TEST_F(BossTest, FirstArrivalStrikesAndOnlyLongSlidingSplits) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        _srand(seed);
+        EnemySlot e = Fresh(13);
+        e.state = 4;  // just entered from above
+        e.x = static_cast<int>(seed * 37 % 259);
+        e.y = 17;
+        std::vector<int> states;
+        int sliding = 0;
+        int slidingAtSplit = -1;
+        for (int n = 0; n < 2000 && slidingAtSplit < 0; ++n) {
+            ++Game.tick;
+            if (e.state == 4) ++sliding;
+            _enemy13(e);
+            if (states.empty() || states.back() != e.state) states.push_back(e.state);
+            if (e.state == 6 || e.state == 7) slidingAtSplit = sliding;
+        }
+        ASSERT_GE(states.size(), 2u) << seed;
+        EXPECT_EQ(states[0], 4) << seed;
+        EXPECT_EQ(states[1], 8) << "the first arrival calls down lightning; seed " << seed;
+        EXPECT_GT(slidingAtSplit, 64) << seed;
+    }
+}
+
 TEST_F(BossTest, LightningColumnReachesDownEveryThirdTick) {
     EnemySlot e = Fresh(13);
     e.state = 8;
