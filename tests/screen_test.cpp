@@ -2,6 +2,7 @@
 // with telling values, so a test can read back which cell landed where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "enemies/bullets.h"
@@ -96,11 +97,40 @@ protected:
                 }
         return {lo, hi + 1};
     }
-    int Count(uint16_t value) {
+    int Count(uint16_t value, int top = 0, int bottom = 362, int left = 0, int right = 256) {
         int n = 0;
-        for (int y = 0; y < 362; ++y)
-            for (int x = 0; x < 256; ++x) n += backBuffer->At(x, y) == value;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += backBuffer->At(x, y) == value;
         return n;
+    }
+
+    // Pixels of the back buffer inside r that are not black.
+    int Painted(RECT r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += backBuffer->At(x, y) != 0;
+        return n;
+    }
+    // Pixels of the back buffer showing numeral glyph g.
+    int GlyphPixels(int g, int top = 0, int bottom = 362) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint16_t p = backBuffer->At(x, y);
+                n += p != 0 && p <= NumeralPixel(15, 15) && GlyphOf(p) == g;
+            }
+        return n;
+    }
+    // The top-left corner of the pixels equal to value, scanning rows from the top.
+    std::pair<int, int> TopLeft(uint16_t value) {
+        int left = 256, top = 362;
+        for (int y = 0; y < 362; ++y)
+            for (int x = 0; x < 256; ++x)
+                if (backBuffer->At(x, y) == value) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                }
+        return {left, top};
     }
 
     std::unique_ptr<Surface> backBuffer, spriteSheet, scratch, backdrop, primary, texture;
@@ -245,7 +275,8 @@ TEST_F(ScreenTest, NameEntryLaysTheNameOutByItsLength) {
         int length;
         int left, right;
     };
-    for (const Case c : {Case{10, 18, 218}, Case{1, 105, 152}}) {
+    // An empty name draws nothing above the wheel.
+    for (const Case c : {Case{10, 18, 218}, Case{1, 105, 152}, Case{0, 256, 0}}) {
         Game = GameState{};
         Game.mode = NameEntry;
         Game.entryRow = 2;
@@ -388,6 +419,466 @@ TEST_F(ScreenTest, TitleShowsItsBackdropAndEveryFrameReachesTheWindow) {
     _drawscreen();
     EXPECT_EQ(backBuffer->At(10, 42), 0x0421);
     EXPECT_EQ(backBuffer->At(10, 41), 0);
+}
+
+
+TEST_F(ScreenTest, ScoreOfZeroShowsOnlyThePointsGlyphAndTheTitleKeepsTheLastScore) {
+    struct Case {
+        int score, pop;
+        std::vector<std::pair<int, int>> glyphs;  // (x, glyph) read on row 12 or, when large, 40
+    };
+    const Case cases[] = {
+        {0, 0, {{150, 14}}},
+        {59, 0, {{99, 5}, {115, 10}, {131, 9}, {150, 14}}},
+        {59, 32, {{0, 5}, {120, 10}, {239, 9}}},  // 80 pixels high after a kill
+    };
+    for (const Case& c : cases) {
+        Game.mode = Title;
+        Game.score = c.score;
+        scorePop = c.pop;
+        _drawscreen();
+        const int row = c.pop == 0 ? 12 : 40;
+        for (auto [x, glyph] : c.glyphs) {
+            EXPECT_EQ(GlyphOf(backBuffer->At(x, row)), glyph) << c.score << " at " << x;
+        }
+        if (c.score == 0) {
+            // Nothing but the 16 x 16 points glyph at (144, 8) on the top rows.
+            EXPECT_EQ(Painted({0, 0, 256, 42}), 16 * 16);
+            EXPECT_EQ(Painted({144, 8, 160, 24}), 16 * 16);
+        }
+    }
+}
+
+TEST_F(ScreenTest, WheelPlacesEachGlyphOnItsTumblingEllipse) {
+    // Only one glyph cell of the backdrop is painted, so only that glyph shows on the wheel.
+    struct Case {
+        int position, clock, glyph;
+        int x, y;  // its cell's top-left corner
+    };
+    const Case cases[] = {
+        {0, 0, 25, 113, 111},   // base 87, the angle 87 - 180 wraps to 267
+        {0, 540, 25, 113, 209}, // the vertical angle runs with the clock mod 360: 180 + 267
+        {0, 540, 1, 137, 111},
+        {100, 0, 10, 8, 148},
+        {50, 7, 3, 14, 174},
+    };
+    for (const Case& c : cases) {
+        Fill(backdrop.get(), {0, 0, 256, 320}, 0);
+        const uint16_t colour = 0x2345;
+        Fill(backdrop.get(), {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
+                              188 + 20 * (c.glyph / 10)},
+             colour);
+        Game.mode = NameEntry;
+        Game.shipY = c.position;
+        fineClock = c.clock;
+        ASSERT_NE(c.position / 4, c.glyph) << "the chosen glyph would show the cell again";
+        _drawscreen();
+        EXPECT_EQ(TopLeft(colour), std::make_pair(c.x, c.y)) << c.position << " " << c.clock << " " << c.glyph;
+        EXPECT_EQ(Count(colour), 20 * 20);
+    }
+}
+
+TEST_F(ScreenTest, ChosenGlyphFollowsTheWheelPosition) {
+    struct Case {
+        int position, glyph;
+        bool chosen;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, false}, {3, 0, true}, {4, 1, true}, {199, 49, true}, {199, 48, false}};
+    for (const Case& c : cases) {
+        Fill(backdrop.get(), {0, 0, 256, 320}, 0);
+        Fill(backdrop.get(), {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
+                              188 + 20 * (c.glyph / 10)},
+             BackdropGlyphColour);
+        Game.mode = NameEntry;
+        Game.shipY = c.position;
+        _drawscreen();
+        EXPECT_EQ(Count(BackdropGlyphColour, 150, 170, 118, 138) == 20 * 20, c.chosen)
+            << c.position << " " << c.glyph;
+    }
+}
+
+TEST_F(ScreenTest, ExplodingShipLeavesShotsMeterAndCountdownOnScreen) {
+    constexpr uint16_t ShotColour = 0x5555;
+    Fill(spriteSheet.get(), {0, 48, 40, 56}, ShotColour);
+    Game.mode = Playing;
+    Game.exploding = 1;
+    Game.shipX = 100;
+    Game.shipY = 200;
+    fireMeter = 40;
+    shots[0] = ShotSlot{2, 50, 150};
+    shots[7] = ShotSlot{4, 70, 150};
+    Game.rapidFire = 1;
+    Game.rapidFireTicks = 599;
+    ClearBack();
+    _drawmaingame();
+    EXPECT_EQ(Count(ShipColour), 0);
+    EXPECT_EQ(Span(MeterColour), std::make_pair(128, 168));
+    EXPECT_EQ(Count(ShotColour), 4 * 4 + 8 * 8);
+    EXPECT_EQ(backBuffer->At(50, 150), ShotColour);
+    EXPECT_EQ(backBuffer->At(77, 157), ShotColour);
+    EXPECT_GT(GlyphPixels(9, 16, 96), 0);
+}
+
+TEST_F(ScreenTest, RapidFireCountdownShowsTenthsOfItsTicks) {
+    struct Case {
+        int ticks;
+        std::vector<int> glyphs;  // reading order
+    };
+    const Case cases[] = {{599, {5, 10, 9}}, {590, {5, 10, 9}}, {100, {10}}, {19, {1}}, {9, {}}, {0, {}}};
+    for (const Case& c : cases) {
+        Game = GameState{};
+        Game.mode = Playing;
+        Game.exploding = 1;
+        Game.rapidFire = 1;
+        Game.rapidFireTicks = c.ticks;
+        ClearBack();
+        _drawmaingame();
+        for (int g = 0; g < 16; ++g) {
+            const bool wanted = std::find(c.glyphs.begin(), c.glyphs.end(), g) != c.glyphs.end();
+            EXPECT_EQ(GlyphPixels(g, 16, 96) > 0, wanted) << c.ticks << " glyph " << g;
+        }
+        if (!c.glyphs.empty()) {
+            // 80 pixels a glyph about the centre of the small numeral that ends at 152.
+            const int n = static_cast<int>(c.glyphs.size());
+            const int left = 136 - (n - 1) * 16 - 64 * n / 2;
+            EXPECT_EQ(GlyphOf(backBuffer->At(left, 50)), c.glyphs[0]) << c.ticks;
+            EXPECT_EQ(backBuffer->At(left - 1, 50), 0) << c.ticks;
+        }
+    }
+    // Without rapid fire nothing is counted down.
+    Game.rapidFire = 0;
+    Game.rapidFireTicks = 599;
+    ClearBack();
+    _drawmaingame();
+    EXPECT_EQ(Painted({0, 16, 256, 96}), 0);
+}
+
+TEST_F(ScreenTest, ShipLeansWithTheSteeringAndIsClippedAtTheBottom) {
+    constexpr uint16_t Lean[3] = {0x1111, 0x2222, 0x3333};  // moveX -1, 0, 1
+    for (int k = 0; k < 3; ++k) Fill(spriteSheet.get(), {16 * k, 0, 16 * k + 16, 24}, Lean[k]);
+    struct Case {
+        int moveX, shipY, recoil;
+        int top, rows;
+    };
+    const Case cases[] = {
+        {-1, 100, 0, 100, 24}, {0, 100, 3, 103, 24}, {1, 100, 0, 100, 24},
+        {0, 346, 0, 346, 16},  // the first frame of a stage: partly below the field
+        {0, 362, 0, 362, 0},
+    };
+    for (const Case& c : cases) {
+        Game = GameState{};
+        Game.mode = Playing;
+        Game.shipX = 60;
+        Game.shipY = c.shipY;
+        Game.recoil = c.recoil;
+        Controls.moveX = c.moveX;
+        ClearBack();
+        _drawmaingame();
+        const uint16_t colour = Lean[c.moveX + 1];
+        EXPECT_EQ(Count(colour), 16 * c.rows) << c.moveX << " " << c.shipY;
+        if (c.rows > 0) {
+            EXPECT_EQ(TopLeft(colour), std::make_pair(60, c.top)) << c.moveX << " " << c.shipY;
+        }
+    }
+}
+
+TEST_F(ScreenTest, TurningQuadSwingsAboutItsCornerWhileMaterialising) {
+    Fill(texture.get(), {0, 0, 256, 256}, 0x1234);
+    struct Case {
+        int hidden, rotation;
+        int left, right, top, bottom;  // the covered pixels
+    };
+    const Case cases[] = {
+        {0, 0, 100, 148, 100, 148},
+        {0, 360, 100, 148, 100, 148},
+        {0, 90, 101, 147, 101, 147},   // about its centre
+        {360, 90, 53, 100, 100, 147},  // about its top-left corner
+        {360, 0, 100, 148, 100, 148},
+    };
+    for (const Case& c : cases) {
+        EnemySlots[0] = EnemySlot{};
+        EnemySlots[0].active = 1;
+        EnemySlots[0].type = EnemySlots[0].kind = 5;
+        EnemySlots[0].quad = 1;
+        EnemySlots[0].opacity = 100;
+        EnemySlots[0].x = 100;
+        EnemySlots[0].y = 100;
+        EnemySlots[0].hidden = c.hidden;
+        EnemySlots[0].rotation = c.rotation;
+        Game.exploding = 1;
+        ClearBack();
+        _drawmaingame();
+        EXPECT_EQ(Span(0x1234), std::make_pair(c.left, c.right)) << c.hidden << " " << c.rotation;
+        EXPECT_EQ(Count(0x1234), (c.right - c.left) * (c.bottom - c.top)) << c.hidden << " " << c.rotation;
+        EXPECT_EQ(TopLeft(0x1234).second, c.top) << c.hidden << " " << c.rotation;
+    }
+}
+
+TEST_F(ScreenTest, PulledApartStageBossStretchesThroughItsCorners) {
+    // The boss's texture rectangle is 64 x 64 at (168, 56): left half one colour, right another.
+    Fill(texture.get(), {168, 56, 200, 120}, 0x1111);
+    Fill(texture.get(), {200, 56, 232, 120}, 0x2222);
+    EnemySlot& boss = EnemySlots[3];
+    boss = EnemySlot{};
+    boss.active = 1;
+    boss.type = boss.kind = 13;
+    boss.hidden = 1;
+    boss.corners[0] = {20, 30};
+    boss.corners[1] = {120, 30};
+    boss.corners[2] = {20, 80};
+    boss.corners[3] = {120, 80};
+    Game.exploding = 1;
+    ClearBack();
+    _drawmaingame();
+    // Texels follow the corners: the left half of the picture on the left, stretched to 100 x 50.
+    EXPECT_EQ(Span(0x1111).first, 20);
+    EXPECT_EQ(Span(0x2222).second, 120);
+    EXPECT_EQ(backBuffer->At(65, 30), 0x1111);
+    EXPECT_EQ(backBuffer->At(75, 79), 0x2222);
+    EXPECT_EQ(backBuffer->At(50, 29), 0);
+    EXPECT_EQ(backBuffer->At(50, 80), 0);
+    EXPECT_EQ(Count(0x1111) + Count(0x2222), 100 * 50);
+
+    // Not pulled apart, it is an ordinary sprite.
+    Fill(spriteSheet.get(), {448, 48, 512, 112}, 0x3333);
+    boss.hidden = 0;
+    boss.x = 10;
+    boss.y = 10;
+    ClearBack();
+    _drawmaingame();
+    EXPECT_EQ(Count(0x1111) + Count(0x2222), 0);
+    EXPECT_EQ(Count(0x3333), 64 * 64);
+}
+
+TEST_F(ScreenTest, HangingFigureIsEatenFromTheTopAndHangsOnItsThread) {
+    // Type 14's sprite, 64 x 40 at (384, 72): the row above it, its top half, the row at its
+    // middle and its lower half each painted their own colour.
+    constexpr uint16_t Above = 0x0101, Top = 0x1111, Middle = 0x2222, Lower = 0x3333;
+    Fill(spriteSheet.get(), {384, 71, 448, 72}, Above);
+    Fill(spriteSheet.get(), {384, 72, 448, 91}, Top);
+    Fill(spriteSheet.get(), {384, 91, 448, 92}, Middle);
+    Fill(spriteSheet.get(), {384, 92, 448, 112}, Lower);
+    struct Case {
+        int state, counter;
+        int top, middle, lower, above;  // rows of each colour
+    };
+    const Case cases[] = {
+        // cut 0: the whole figure, the row above it stretched down to y - 1 (rows 0 .. 98)
+        {1, 0, 19, 1, 20, 99},
+        // cut 20: the lower half at y + 20, the middle row just above the cut stretched over
+        // rows 0 .. 118; row 119 stays empty
+        {1, 20, 0, 119, 20, 0},
+        // cut 40: no figure left, its last row stretched over rows 0 .. 138
+        {1, 40, 0, 0, 139, 0},
+        {0, 20, 0, 0, 0, 0},
+        {2, 20, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EnemySlots[0] = EnemySlot{};
+        EnemySlots[0].active = 1;
+        EnemySlots[0].type = EnemySlots[0].kind = 14;
+        EnemySlots[0].state = c.state;
+        EnemySlots[0].counter = c.counter;
+        EnemySlots[0].x = 100;
+        EnemySlots[0].y = 100;
+        Game.exploding = 1;
+        ClearBack();
+        _drawmaingame();
+        EXPECT_EQ(Count(Top), 64 * c.top) << c.state << " " << c.counter;
+        EXPECT_EQ(Count(Middle), 64 * c.middle) << c.state << " " << c.counter;
+        EXPECT_EQ(Count(Lower), 64 * c.lower) << c.state << " " << c.counter;
+        EXPECT_EQ(Count(Above), 64 * c.above) << c.state << " " << c.counter;
+        if (c.state == 1 && c.counter == 20) {
+            EXPECT_EQ(backBuffer->At(100, 118), Middle);
+            EXPECT_EQ(backBuffer->At(100, 119), 0);
+            EXPECT_EQ(backBuffer->At(100, 120), Lower);
+            EXPECT_EQ(backBuffer->At(163, 121), Lower);
+            EXPECT_EQ(backBuffer->At(164, 121), 0);
+        }
+    }
+}
+
+TEST_F(ScreenTest, TypeTwelveShowsTheFrameItsWorkValueNames) {
+    Fill(spriteSheet.get(), {432, 0, 472, 48}, 0x1111);
+    Fill(spriteSheet.get(), {472, 0, 512, 48}, 0x2222);
+    Fill(spriteSheet.get(), {256, 0, 288, 48}, 0x3333);  // type 6, which has no second frame
+    struct Case {
+        int type, work5;
+        uint16_t colour;
+    };
+    const Case cases[] = {{12, 0, 0x1111}, {12, 1, 0x2222}, {6, 1, 0x3333}};
+    for (const Case& c : cases) {
+        EnemySlots[0] = EnemySlot{};
+        EnemySlots[0].active = 1;
+        EnemySlots[0].type = EnemySlots[0].kind = c.type;
+        EnemySlots[0].work5 = c.work5;
+        EnemySlots[0].x = 30;
+        EnemySlots[0].y = 40;
+        EnemySlots[1] = EnemySlots[0];
+        EnemySlots[1].active = 0;  // an empty slot draws nothing
+        EnemySlots[1].x = 150;
+        Game.exploding = 1;
+        ClearBack();
+        _drawmaingame();
+        EXPECT_EQ(TopLeft(c.colour), std::make_pair(30, 40)) << c.type << " " << c.work5;
+        EXPECT_EQ(Span(c.colour), std::make_pair(30, c.type == 12 ? 70 : 62)) << c.type << " " << c.work5;
+    }
+}
+
+TEST_F(ScreenTest, StarsAtTheEdgesOfTheField) {
+    struct Case {
+        int baseX, y, scroll;  // a layer-5 star; scroll is the starScroll before the frame
+        int drawn;             // pixels of its 2 x 2 cell on screen
+        int yAfter;
+    };
+    const Case cases[] = {
+        {50, 361, 0, 2, 361},       // its top row only
+        {50, 362, 0, 0, 362},       // wholly below the field
+        {50, 363, 0, 0, -16},       // wraps to the top
+        {257, 100, 8128, 2, 100},   // shift 254: slid to 255, one column left
+        {258, 100, 8128, 0, 100},   // slid to 256: refused, not wrapped to 0
+        {0, 100, -8160, 4, 100},    // shift -255: slid to -255, wrapped to 1
+    };
+    for (const Case& c : cases) {
+        for (Star& s : Stars) s = Star{0, 0, -100};
+        Stars[0] = Star{5, c.baseX, c.y};
+        Game.tick = 1;  // a layer-5 star falls only on ticks that are multiples of five
+        Game.starScroll = c.scroll;
+        ClearBack();
+        _drawstars();
+        EXPECT_EQ(Count(StarColour), c.drawn) << c.baseX << " " << c.y << " " << c.scroll;
+        EXPECT_EQ(Stars[0].y, c.yAfter) << c.baseX << " " << c.y;
+    }
+    // The slide of the last case lands on column 1.
+    EXPECT_EQ(backBuffer->At(1, 100), StarColour);
+}
+
+TEST_F(ScreenTest, NumeralSpanBySize) {
+    struct Case {
+        int size;
+        int left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {16, 96, 144, 8, 24},
+        {80, 0, 240, 8, 88},
+        {8, 96, 120, 8, 16},  // small glyphs start where the unscaled numeral would
+        {20, 90, 150, 8, 28},
+    };
+    for (const Case& c : cases) {
+        ClearBack();
+        EXPECT_EQ(_drawnumber(128, 8, 59, c.size), 3);
+        EXPECT_EQ(Span(NumeralPixel(5, 0)).first, c.left) << c.size;
+        EXPECT_EQ(Painted({0, 0, 256, 362}), (c.right - c.left) * (c.bottom - c.top)) << c.size;
+        EXPECT_EQ(Painted({c.left, c.top, c.right, c.bottom}), (c.right - c.left) * (c.bottom - c.top)) << c.size;
+    }
+}
+
+TEST_F(ScreenTest, RollShowsEachNameAtItsRowsGlyphSize) {
+    for (auto& name : Game.highScores.names)
+        for (int32_t& g : name) g = -1;
+    Game.highScores.names[0][0] = 7;  // one glyph in row 0
+    for (int j = 0; j < 3; ++j) Game.highScores.names[2][j] = j;
+    Game.mode = HighScores;
+    Game.progress = 298;  // the end of the roll: no wave left
+    _drawscreen();
+    // Row 0 at y 64 with 32-pixel glyphs, row 2 at y 192 with 24-pixel glyphs, from x 104.
+    EXPECT_EQ(Span(BackdropGlyphColour, 64, 96), std::make_pair(104, 136));
+    EXPECT_EQ(Count(BackdropGlyphColour, 64, 96), 32 * 32);
+    EXPECT_EQ(Span(BackdropGlyphColour, 192, 216), std::make_pair(104, 176));
+    EXPECT_EQ(Count(BackdropGlyphColour, 96, 192) + Count(BackdropGlyphColour, 216, 362), 0);
+}
+
+TEST_F(ScreenTest, RowNumbersAppearOnlyOnceTheRowHasRisenFortyPixels) {
+    constexpr uint16_t Wins = 0x5000, Losses = 0x5400;
+    Fill(spriteSheet.get(), {136, 240, 152, 256}, Wins);
+    Fill(spriteSheet.get(), {152, 240, 168, 256}, Losses);
+    struct Case {
+        int roll, hits;
+        bool score, hitCount, marks;
+    };
+    const Case cases[] = {
+        {39, 0, false, true, true},  // the none glyph and the marks are clipped blits
+        {39, 3, false, false, true},
+        {40, 3, true, true, true},
+        {0, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        for (auto& name : Game.highScores.names)
+            for (int32_t& g : name) g = -1;
+        Game.highScores.scores[0] = 5;
+        Game.highScores.hits[0] = c.hits;
+        Game.score = 0;
+        Game.mode = HighScores;
+        Game.progress = c.roll;
+        _drawscreen();
+        EXPECT_EQ(GlyphPixels(5, 300) > 0, c.score) << c.roll << " " << c.hits;
+        EXPECT_EQ(GlyphPixels(c.hits == 0 ? 15 : 3, 300) > 0, c.hitCount) << c.roll << " " << c.hits;
+        EXPECT_EQ(Count(Wins) > 0, c.marks) << c.roll << " " << c.hits;
+        EXPECT_EQ(Count(Losses) > 0, c.marks) << c.roll << " " << c.hits;
+        if (c.marks) {
+            EXPECT_EQ(TopLeft(Wins), std::make_pair(176, 362 - c.roll + 24));
+            EXPECT_EQ(TopLeft(Losses), std::make_pair(232, 362 - c.roll + 24));
+        }
+    }
+}
+
+TEST_F(ScreenTest, TurningFigureFacesTheViewerFromEitherSide) {
+    // The figure's texels: left part one colour, right part another.
+    Fill(texture.get(), {128, 104, 136, 127}, 0x1111);
+    Fill(texture.get(), {136, 104, 143, 127}, 0x2222);
+    struct Case {
+        int recoil, x, y;
+        uint16_t leftColour;  // 0: nothing drawn
+    };
+    const Case cases[] = {
+        {0, 128, 181, 0x1111},
+        {180, 128, 181, 0x2222},  // seen from behind: mirrored
+        {90, 128, 181, 0},        // edge-on
+        {270, 128, 181, 0},
+        {0, -32, -32, 0},         // where the ending starts: off the field
+    };
+    for (const Case& c : cases) {
+        Game = GameState{};
+        Game.mode = Ending;
+        Game.recoil = c.recoil;
+        Game.shipX = c.x;
+        Game.shipY = c.y;
+        ClearBack();
+        _drawending();
+        if (c.leftColour == 0) {
+            EXPECT_EQ(Painted({0, 0, 256, 362}), 0) << c.recoil;
+            continue;
+        }
+        // Face-on it fills its 16 x 24 box (from behind, the edges land a hair inside it).
+        EXPECT_EQ(Painted({0, 0, 256, 362}), Painted({120, 169, 136, 193})) << c.recoil;
+        EXPECT_GE(Painted({120, 169, 136, 193}), 15 * 24) << c.recoil;
+        if (c.recoil == 0) {
+            EXPECT_EQ(Painted({120, 169, 136, 193}), 16 * 24);
+        }
+        EXPECT_EQ(backBuffer->At(121, 180), c.leftColour) << c.recoil;
+    }
+}
+
+TEST_F(ScreenTest, StruckShipShowsTheFrameOfItsFlash) {
+    constexpr uint16_t OnWhite = 0x1111, OnBlack = 0x2222;
+    Fill(spriteSheet.get(), {192, 80, 216, 104}, OnWhite);
+    Fill(spriteSheet.get(), {216, 80, 240, 104}, OnBlack);
+    struct Case {
+        int burst;
+        uint16_t frame;
+    };
+    for (const Case c : {Case{25, OnWhite}, Case{23, OnBlack}, Case{18, OnWhite}, Case{1, OnWhite}}) {
+        Game = GameState{};
+        Game.mode = Ending;
+        Game.phase = 2;
+        Game.boltBurst = c.burst;
+        Game.shipX = 100;
+        Game.shipY = 100;
+        ClearBack();
+        _drawending();
+        EXPECT_EQ(TopLeft(c.frame), std::make_pair(92, 88)) << c.burst;
+        EXPECT_EQ(Count(c.frame), 24 * 24) << c.burst;
+    }
 }
 
 }  // namespace
