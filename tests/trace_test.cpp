@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -209,6 +210,26 @@ TEST(AppendError, AddsLinesToTheFileInTheCurrentDirectory) {
     EXPECT_EQ(content.str(), "first\r\nsecond\r\n");
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);
+}
+
+// The switch is read once per process, so each case runs in a fresh process of its own.
+TEST(TraceDeathTest, LinesGoToStandardErrorWhenAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("MOFU_TRACE", "1", 1);
+            _traceerror(DDERR_INVALIDRECT, "_drawscreen,c");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "DDERR_INVALIDRECT  ,// .*::_drawscreen,c");
+    EXPECT_EXIT(
+        {
+            setenv("MOFU_TRACE", "", 1);
+            _traceerror(DDERR_INVALIDRECT, "_drawscreen,c");
+            std::fputs("[nothing before this]", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\\[nothing before this\\]$");
 }
 
 }  // namespace
