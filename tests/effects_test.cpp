@@ -705,4 +705,112 @@ TEST_F(EffectsPool, SparkBurstMakesSixSparks) {
     EXPECT_EQ(manager->slots[5].alpha, 255);
 }
 
+
+TEST_F(EffectsPool, SpawnDrawsEachKindsRandomNumbersInOrder) {
+    // How many numbers each kind's set-up takes, and what it makes of the first two.
+    bool halved = false, whole = false;
+    for (int seed = 1; seed <= 40; ++seed) {
+        _srand(seed);
+        const int r0 = _rand();
+        const int r1 = _rand();
+        const int r2 = _rand();
+        struct Case {
+            uint32_t kind;
+            int used;
+        };
+        for (const Case c : {Case{12, 1}, Case{19, 2}, Case{14, 2}, Case{1, 0}, Case{9, 0}, Case{18, 0}, Case{20, 0}}) {
+            manager->Clear();
+            _srand(seed);
+            ASSERT_TRUE(manager->Spawn(10, 10, c.kind, 0, 20, 0));
+            const int next = _rand();
+            EXPECT_EQ(next, c.used == 0 ? r0 : c.used == 1 ? r1 : r2) << "kind " << c.kind << " seed " << seed;
+            const EffectSlot& e = manager->slots[0];
+            if (c.kind == 12) {
+                EXPECT_EQ(e.rotation, r0 / 128) << seed;
+            }
+            if (c.kind == 19) {
+                EXPECT_EQ(e.rotation, r0 / 128) << seed;
+                EXPECT_EQ(e.alpha, r1 / 511 + 191) << seed;
+            }
+            if (c.kind == 14) {
+                const int speed = (r0 / 2047) * 2 + 4;
+                EXPECT_EQ(e.speed, r1 % 4 == 0 ? speed / 2 : speed) << seed;
+                (r1 % 4 == 0 ? halved : whole) = true;
+            }
+        }
+    }
+    EXPECT_TRUE(halved);
+    EXPECT_TRUE(whole);
+}
+
+TEST_F(EffectsPool, RaysTakeAFreshRandomTurnEveryTick) {
+    ASSERT_TRUE(manager->Spawn(50, 50, 12, 0, 1000, 224));
+    for (int tick = 0; tick < 5; ++tick) {
+        _srand(100 + tick);
+        const int r = _rand();
+        _srand(100 + tick);
+        manager->Update();
+        EXPECT_EQ(manager->slots[0].rotation, r / 128) << "tick " << tick;
+        EXPECT_EQ(manager->slots[0].alpha, 224);
+    }
+}
+
+TEST_F(EffectsPool, ShellSparkTakesItsOpacityBeforeItsDirection) {
+    for (int seed = 1; seed <= 20; ++seed) {
+        manager->Clear();
+        fineClock = 1;
+        ASSERT_TRUE(manager->Spawn(100, 100, 14, 0, 1000, 0));
+        EffectSlot& shell = manager->slots[0];
+        shell.stepsLeft = 1;
+        _srand(seed);
+        const int a = _rand() / 327 + 155;
+        const int d = _rand() / 91;
+        _srand(seed);
+        fineClock = 3;
+        manager->Update();
+        const EffectSlot& spark = manager->slots[1];
+        ASSERT_EQ(spark.kind, 16u) << seed;
+        // Already updated once in this pass: 5 less opacity.
+        EXPECT_EQ(spark.alpha, a - 5) << seed;
+        EXPECT_EQ(spark.rotation, d * 360 / 255 % 256) << seed;
+        EXPECT_EQ(spark.vx, TrigCos[d % 360]) << seed;
+        EXPECT_EQ(spark.vy, TrigSin[d % 360]) << seed;
+    }
+}
+
+TEST_F(EffectsPool, FireworkSparkFliesOneAndAHalfTimesItsDirectionEachTick) {
+    struct Case {
+        int direction;
+        int x, y;  // in 1/10000 pixel after one tick, from (10, 20)
+    };
+    const Case cases[] = {
+        {0, 100000 + 15000, 200000},
+        {90, 100000, 200000 + 9999 * 15 / 10},
+        {180, 100000 - 9999 * 15 / 10, 200000},
+        {360, 100000 + 15000, 200000},  // the random direction reaches 360, which is 0
+    };
+    for (const Case& c : cases) {
+        manager->Clear();
+        ASSERT_TRUE(manager->Spawn(10, 20, 16, c.direction, 1000, 200));
+        manager->Update();
+        const EffectSlot& s = manager->slots[0];
+        EXPECT_EQ(s.x, c.x) << c.direction;
+        EXPECT_EQ(s.y, c.y) << c.direction;
+        EXPECT_EQ(s.alpha, 195) << c.direction;
+    }
+}
+
+TEST_F(EffectsPool, PointCaptionRisesEverSlower) {
+    ASSERT_TRUE(manager->Spawn(0, 100, 13, 0, 1000, 255));
+    const EffectSlot& s = manager->slots[0];
+    int y = 100;
+    for (int vy = 24; vy > 14; --vy) {
+        manager->Update();
+        y -= vy / 8;
+        EXPECT_EQ(s.y, y) << vy;
+        EXPECT_EQ(s.vy, vy - 1);
+        EXPECT_EQ(s.frame, 0);
+    }
+}
+
 }  // namespace
