@@ -1,5 +1,6 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/device3d.h"
@@ -98,11 +99,16 @@ HRESULT Surface::BltFast(int32_t x, int32_t y, Surface* src, const RECT* srcRect
 }
 
 HRESULT Surface::ColorFill(const RECT& d, uint16_t value) {
-    for (int y = d.top; y < d.bottom; ++y) {
-        uint16_t* row = &At(d.left, y);
-        const int w = d.right - d.left;
-        for (int x = 0; x < w; ++x) row[x] = value;
+    const int w = d.right - d.left;
+    if (w == width && pitch > width && d.top == 0 && d.bottom == height) {
+        // The whole surface: one run over every row, padding included (nothing reads it).
+        // Four pixels at a time (the pitch is a multiple of eight pixels).
+        const uint64_t four = value * 0x0001000100010001ull;
+        const std::size_t words = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height) / 4;
+        for (std::size_t i = 0; i < words; ++i) std::memcpy(pixels + 4 * i, &four, sizeof four);
+        return DD_OK;
     }
+    for (int y = d.top; y < d.bottom; ++y) std::fill_n(&At(d.left, y), w, value);
     return DD_OK;
 }
 
