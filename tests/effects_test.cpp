@@ -136,6 +136,11 @@ TEST_F(EffectsPool, SetUpOfKindsWithOwnRules) {
     ASSERT_TRUE(manager->Spawn(0, 0, 14, 0, 20, 360));
     EXPECT_EQ(manager->slots[1].vx, 10000);
     EXPECT_EQ(manager->slots[1].vy, 0);
+    // A direction below zero still lands in the table: -90 is 270, straight up.
+    ASSERT_TRUE(manager->Spawn(0, 0, 14, 0, 20, -90));
+    EXPECT_EQ(manager->slots[2].vx, TrigCos[270]);
+    EXPECT_EQ(manager->slots[2].vy, TrigSin[270]);
+    manager->slots[2].kind = 0;  // the spark below takes this slot
 
     // Kind 16: the rotation byte from the direction, wrapping (255 x 360 / 255 = 360 -> 104).
     ASSERT_TRUE(manager->Spawn(1, 2, 16, 255, 2, 200));
@@ -511,6 +516,8 @@ TEST_F(EffectsPool, KindRulesTable) {
         {"glow fades by time left", 5, 0, 20, 128, 10, 160, -1, false},
         // a step at 21: stepsLeft 0, elapsed 21 from before the step
         {"glow after its step", 5, 0, 20, 128, 21, 131, -1, false},
+        // an interval of 0 leaves nothing to divide by: the glow keeps its opacity
+        {"glow with no interval", 5, 0, 0, 128, 0, 128, -1, false},
         {"figure turns", 6, 0, 1000, 9, 1, 9, 2, false},
         {"point caption fades", 13, 0, 1000, 1, 1, 255, -1, false},
         {"small star fades and turns", 17, 0, 128, 200, 1, 198, 45, false},

@@ -208,6 +208,10 @@ TEST_F(ScreenTest, NumeralBelowTheFieldIsRefusedAndHugeValuesStayInTheTable) {
         }
     }
     EXPECT_EQ(_drawnumber(128, 8, 7, 0), 0);
+    // Below zero there is nothing to spell: no glyph and nothing drawn.
+    ClearBack();
+    EXPECT_EQ(_drawnumber(128, 8, -25, 16), 0);
+    EXPECT_EQ(Painted({0, 0, 256, 362}), 0);
 }
 
 TEST_F(ScreenTest, WaveWithNoAmplitudeIsAPlainCopyAndStopsBelowTheField) {
@@ -592,6 +596,7 @@ TEST_F(ScreenTest, TurningQuadSwingsAboutItsCornerWhileMaterialising) {
         {0, 0, 100, 148, 100, 148},
         {0, 360, 100, 148, 100, 148},
         {0, 90, 101, 147, 101, 147},   // about its centre
+        {0, -270, 101, 147, 101, 147}, // a turn below zero is the same quarter turn
         {360, 90, 53, 100, 100, 147},  // about its top-left corner
         {360, 0, 100, 148, 100, 148},
     };
