@@ -74,7 +74,7 @@ int RunGame() {
 
     fireMeter = 0;
     if (!_createwindow()) {
-        std::fprintf(stderr, "mofu: the main window (256 x 362) could not be created\n");
+        // The host has said on standard error what the window system lacked.
         return ExitWindowFailed;
     }
     if (!_startup()) {

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "enemies/bullets.h"
 #include "game/keyboard.h"
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
 #include "platform/host/headless_host.h"
+#include "presentation/effects.h"
 
 namespace {
 // The headless host with a few scripted habits: frames that take time to draw, and messages
@@ -31,6 +33,12 @@ class ScriptedHost : public HeadlessHost {
         if (waits == quitAfterWaits) PostQuitMessage(quitCode);
     }
 
+    bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override {
+        if (refuseWindow) return false;
+        return HeadlessHost::CreateMainWindow(title, clientWidth, clientHeight, proc);
+    }
+
+    bool refuseWindow = false;
     uint32_t drawMilliseconds = 0;
     int waits = 0;
     int activateAfterWaits = -1;
@@ -291,5 +299,13 @@ TEST_F(LoopTest, AMissingTrajectoryFileEndsStartUpWithAnErrorCode) {
     EXPECT_TRUE(run.ticks.empty());
     EXPECT_NE(error.find("mofu3.pt"), std::string::npos) << error;
     EXPECT_NE(error.find(Folder), std::string::npos) << error;
+}
+TEST_F(LoopTest, AWindowThatCannotBeMadeEndsTheGameWithAnErrorCodeBeforeStartUp) {
+    LoopRun run;
+    run.host.refuseWindow = true;
+    EXPECT_EQ(Play(run), ExitWindowFailed);
+    EXPECT_TRUE(run.ticks.empty());
+    EXPECT_EQ(Effects, nullptr);
+    EXPECT_EQ(Bullets, nullptr);
 }
 }  // namespace
