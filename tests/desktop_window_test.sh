@@ -3,6 +3,7 @@
 # window as a player sees it (title, a 256 x 362 client area below the menu bar, centred on
 # the screen, stretching when resized), opens and closes the About box from the keyboard, and
 # ends the game through the menu's exit command: the process must exit 0 after its teardown.
+# Without a display the game must fail with a clear line instead of running unseen.
 #
 # The client area's size is read from the line the game writes on standard error when
 # MOFU_DEBUG_WINDOW is set ("mofu window: ... client 256x362, menu bar 20, window 256x382 ..."),
@@ -61,6 +62,13 @@ wait_for_line() {
 # In a sanitizer build, the desktop bus library SDL opens keeps a buffer to the end: not ours.
 printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
 export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Without any display the game says so and fails, rather than run where nobody sees it.
+status=0
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 20 ./mofu \
+  >/dev/null 2>"$work/nodisplay.txt") || status=$?
+[ "$status" != 0 ] && [ "$status" != 124 ] || fail "without a display the game exited with $status"
+grep -q "no display" "$work/nodisplay.txt" || fail "without a display: $(cat "$work/nodisplay.txt")"
 
 (cd "$work" && MOFU_DEBUG_WINDOW=1 SDL_AUDIODRIVER=dummy exec ./mofu 2>"$log") &
 game_pid=$!

@@ -566,6 +566,15 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
             std::fprintf(stderr, "mofu: no window system: %s\n", SDL_GetError());
             return false;
         }
+        // Without a display SDL falls back to drawing nowhere: a game nobody could see or
+        // close. Those drivers only when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+            std::fprintf(stderr, "mofu: no display to open the window on (is DISPLAY set?)\n");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
         state->videoReady = true;
         const uint32_t wake = SDL_RegisterEvents(1);
         state->wakeEvent = wake == static_cast<uint32_t>(-1) ? 0 : wake;
