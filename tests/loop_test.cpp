@@ -38,6 +38,13 @@ class ScriptedHost : public HeadlessHost {
         return HeadlessHost::CreateMainWindow(title, clientWidth, clientHeight, proc);
     }
 
+    // The About box's own loop: the player reads it for a while before closing it.
+    int64_t DialogBox(int dialogId, DialogProc proc) override {
+        SetTime(timeGetTime() + dialogMilliseconds);
+        return HeadlessHost::DialogBox(dialogId, proc);
+    }
+
+    uint32_t dialogMilliseconds = 0;
     bool refuseWindow = false;
     uint32_t drawMilliseconds = 0;
     int waits = 0;
@@ -307,5 +314,19 @@ TEST_F(LoopTest, AWindowThatCannotBeMadeEndsTheGameWithAnErrorCodeBeforeStartUp)
     EXPECT_TRUE(run.ticks.empty());
     EXPECT_EQ(Effects, nullptr);
     EXPECT_EQ(Bullets, nullptr);
+}
+TEST_F(LoopTest, TheAboutBoxStopsTheGameAndPlayResumesAtOnceWhenItCloses) {
+    LoopRun run;
+    run.tickLimit = 5;
+    run.host.dialogMilliseconds = 500;
+    run.atEnd = [&run](int tick) {
+        if (tick == 3) run.host.PostMessage(Message{WM_COMMAND, CommandAbout, 0});
+    };
+    EXPECT_EQ(Play(run), 0);
+    ASSERT_EQ(run.ticks.size(), 5u);
+    EXPECT_EQ(run.host.DialogCount(), 1);
+    EXPECT_EQ(run.ticks[3].startTime - run.ticks[2].startTime, 500u);
+    EXPECT_EQ(run.ticks[3].startFineClock, run.ticks[2].startFineClock + 1);
+    EXPECT_EQ(run.ticks[4].startTime - run.ticks[3].startTime, 15u);
 }
 }  // namespace
