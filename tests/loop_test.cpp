@@ -329,4 +329,17 @@ TEST_F(LoopTest, TheAboutBoxStopsTheGameAndPlayResumesAtOnceWhenItCloses) {
     EXPECT_EQ(run.ticks[3].startFineClock, run.ticks[2].startFineClock + 1);
     EXPECT_EQ(run.ticks[4].startTime - run.ticks[3].startTime, 15u);
 }
+TEST_F(LoopTest, TheTimingHoldsAcrossTheClocksWrap) {
+    LoopRun run;
+    run.tickLimit = 40;
+    const uint32_t start = 0xFFFFFF00u;  // the 32-bit count wraps 256 ms into the run
+    run.host.SetTime(start);
+    Play(run);
+    ASSERT_EQ(run.ticks.size(), 40u);
+    for (std::size_t i = 0; i < run.ticks.size(); ++i) {
+        const uint32_t elapsed = run.ticks[i].startTime - start;
+        EXPECT_EQ(elapsed, 29 + 15 * i) << "tick " << i + 1;
+        EXPECT_EQ(run.ticks[i].startFineClock, static_cast<int32_t>(elapsed / 5)) << "tick " << i + 1;
+    }
+}
 }  // namespace
