@@ -49,10 +49,12 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 
-# Waits up to 10 s for a line matching the pattern on the game's standard error.
+# Waits up to 10 s for a line matching the pattern on the game's standard error (or for the
+# given number of such lines).
 wait_for_line() {
+  local count=${2:-1}
   for _ in $(seq 100); do
-    grep -q -- "$1" "$log" 2>/dev/null && return 0
+    [ "$(grep -c -- "$1" "$log" 2>/dev/null)" -ge "$count" ] && return 0
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for: $1"
     sleep 0.1
   done
@@ -98,21 +100,29 @@ top=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
 xdotool windowsize "$wid" 512 $((724 + bar))
 wait_for_line "client 512x724, menu bar $bar"
 
-# The About box: Alt+H, A opens it, Escape closes it.
+# The About box with the mouse: a click on the Help title opens its popup, a click on the
+# item opens the box; Enter closes it.
 xdotool mousemove $((left + 100)) $((top + 200))
 xdotool windowfocus "$wid"
 sleep 0.2
-xdotool key alt+h
-xdotool key a
+xdotool mousemove $((left + 100)) $((top + 10)) click 1
+sleep 0.2
+xdotool mousemove $((left + 110)) $((top + bar + 12)) click 1
 wait_for_line "About box open"
+xdotool key Return
+wait_for_line "About box closed"
+
+# And with the keyboard, typed at once: Alt+H, A opens it, Escape closes it.
+sleep 0.2
+xdotool key alt+h a
+wait_for_line "About box open" 2
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended with the About box"
 xdotool key Escape
-wait_for_line "About box closed"
+wait_for_line "About box closed" 2
 
 # Exit (105) from the File menu: Alt+F, then X.
 sleep 0.2
-xdotool key alt+f
-xdotool key x
+xdotool key alt+f x
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after the exit command"
 status=0

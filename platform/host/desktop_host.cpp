@@ -134,6 +134,9 @@ struct DesktopHostState {
     bool buttonDown[3] = {false, false, false};  // left, right, middle
     bool altAlone = false;  // Alt went down and nothing else since: its release opens the menu
     uint32_t lastPump = 0;   // the millisecond SDL's events were last all taken
+    // The menu's system command is queued: the events after it wait in SDL's queue for the
+    // menu's own loop, until the command is taken from our queue.
+    bool menuPending = false;
 
     // Activation: our windows hold the focus or not, as last reported by WM_ACTIVATEAPP.
     bool focusWanted = true;
@@ -398,6 +401,7 @@ struct DesktopHostState {
             // Alt with a title's letter opens that popup.
             if (AltHeld() && vk != VK_MENU && e.key.repeat == 0 && menu.PopupForMnemonic(vk) >= 0) {
                 Post(Message{WM_SYSCOMMAND, SC_KEYMENU, vk});
+                menuPending = true;
                 return Pumped::Stop;
             }
             return Pumped::Continue;
@@ -409,6 +413,7 @@ struct DesktopHostState {
             if ((vk == VK_MENU && altAlone) || vk == VK_F10) {
                 altAlone = false;
                 Post(Message{WM_SYSCOMMAND, SC_KEYMENU, 0});
+                menuPending = true;
                 return Pumped::Stop;
             }
             altAlone = false;
@@ -421,6 +426,7 @@ struct DesktopHostState {
             if (y < MenuBar::BarHeight) {
                 if (e.button.button == SDL_BUTTON_LEFT && menu.TitleAt(x, y) >= 0) {
                     Post(Message{WM_SYSCOMMAND, SC_MOUSEMENU, static_cast<int64_t>(x) | static_cast<int64_t>(y) << 16});
+                    menuPending = true;
                     return Pumped::Stop;
                 }
                 return Pumped::Continue;
@@ -455,7 +461,7 @@ struct DesktopHostState {
     // Takes every event SDL holds now, unless one starts the menu. Within one millisecond
     // of the last look there is nothing new worth the system calls: the loop passes often.
     void Pump() {
-        if (!videoReady) return;
+        if (!videoReady || menuPending) return;
         const uint32_t now = SDL_GetTicks();
         if (now == lastPump) return;
         lastPump = now;
@@ -487,6 +493,7 @@ struct DesktopHostState {
                 if (queue.front().message == WM_QUIT) return false;
                 m = queue.front();
                 queue.pop_front();
+                if (m.message == WM_SYSCOMMAND) menuPending = false;
             }
             if (window != nullptr && proc != nullptr) proc(m.message, m.wParam, m.lParam);
             if (window == nullptr) return false;
@@ -500,6 +507,7 @@ struct DesktopHostState {
 
     // The menu's modal loop: no game tick runs until it ends.
     void RunMenu(bool byMouse, int64_t lParam) {
+        menuPending = false;
         if (window == nullptr || dialogOpen) return;
         altAlone = false;
         if (byMouse) {
@@ -635,6 +643,7 @@ bool DesktopHost::PeekMessage(Message& out, uint32_t first, uint32_t last) {
     for (auto it = state->queue.begin(); it != state->queue.end(); ++it) {
         if ((first == 0 && last == 0) || (it->message >= first && it->message <= last)) {
             out = *it;
+            if (out.message == WM_SYSCOMMAND) state->menuPending = false;
             state->queue.erase(it);
             return true;
         }
