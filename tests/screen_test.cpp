@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "enemies/bullets.h"
 #include "enemies/slots.h"
 #include "game/state.h"
 #include "platform/device3d.h"
 #include "platform/graphics.h"
+#include "platform/trace.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
 #include "presentation/ending_scene.h"
@@ -423,6 +426,8 @@ TEST_F(ScreenTest, TitleShowsItsBackdropAndEveryFrameReachesTheWindow) {
     _drawscreen();
     EXPECT_EQ(backBuffer->At(10, 42), 0x0421);
     EXPECT_EQ(backBuffer->At(10, 41), 0);
+    EXPECT_EQ(primary->At(10, 42), 0x0421);
+    EXPECT_EQ(primary->At(10, 41), 0);
 }
 
 
@@ -884,6 +889,70 @@ TEST_F(ScreenTest, StruckShipShowsTheFrameOfItsFlash) {
         EXPECT_EQ(TopLeft(c.frame), std::make_pair(92, 88)) << c.burst;
         EXPECT_EQ(Count(c.frame), 24 * 24) << c.burst;
     }
+}
+
+
+// The context tags of the drawing's trace lines, in the order they came.
+std::vector<std::string> tracedTags;
+void KeepDrawingTag(const char* line) {
+    std::string text(line);
+    const std::size_t at = text.find("::");
+    if (at == std::string::npos) return;
+    std::string tag = text.substr(at + 2);
+    while (!tag.empty() && (tag.back() == '\n' || tag.back() == '\r')) tag.pop_back();
+    if (tag.rfind("_drawscreen", 0) == 0 || tag.rfind("_drawmaingame", 0) == 0) tracedTags.push_back(tag);
+}
+
+TEST_F(ScreenTest, FailedBlitsAreTracedWithTheirTagsInDrawingOrder) {
+    enum Lost { None, Back, Sprites, Backdrop, Window };
+    struct Case {
+        const char* what;
+        int mode;
+        Lost lost;
+        std::vector<std::string> tags;
+    };
+    std::vector<std::string> wheel(50, "_drawscreen,c");
+    std::vector<std::string> nameEntry = wheel;
+    nameEntry.push_back("_drawscreen,d");
+    nameEntry.push_back("_drawscreen,e");
+    const std::vector<Case> cases = {
+        {"title drawn", Title, None, {}},
+        {"title, lost back buffer", Title, Back, {"_drawscreen,a", "_drawscreen,b", "_drawscreen,g", "_drawscreen,h"}},
+        {"title, lost sprites", Title, Sprites, {"_drawscreen,g"}},
+        {"title, lost backdrop", Title, Backdrop, {"_drawscreen,b"}},
+        {"title, lost window", Title, Window, {"_drawscreen,h"}},
+        {"play drawn", Playing, None, {}},
+        {"play, lost sprites", Playing, Sprites,
+         {"_drawmaingame,a", "_drawmaingame,b", "_drawmaingame,e", "_drawscreen,g"}},
+        {"name entry, lost backdrop", NameEntry, Backdrop, nameEntry},
+    };
+    SetTraceListener(KeepDrawingTag);
+    for (const Case& c : cases) {
+        Game = GameState{};
+        Game.mode = c.mode;
+        fireMeter = 10;
+        // A hanging figure whose thread reaches the top of the field.
+        EnemySlots[0] = EnemySlot{};
+        EnemySlots[0].active = 1;
+        EnemySlots[0].type = EnemySlots[0].kind = 14;
+        EnemySlots[0].state = 1;
+        EnemySlots[0].x = 100;
+        EnemySlots[0].y = 100;
+        // In name entry, a name of one glyph.
+        Game.progress = 1;
+        Game.highScores.names[0][0] = 5;
+        Surface* lost = c.lost == Back       ? backBuffer.get()
+                        : c.lost == Sprites  ? spriteSheet.get()
+                        : c.lost == Backdrop ? backdrop.get()
+                        : c.lost == Window   ? primary.get()
+                                             : nullptr;
+        if (lost != nullptr) lost->SetLost(true);
+        tracedTags.clear();
+        EXPECT_EQ(_drawscreen(), 1) << c.what;
+        if (lost != nullptr) lost->SetLost(false);
+        EXPECT_EQ(tracedTags, c.tags) << c.what;
+    }
+    SetTraceListener(nullptr);
 }
 
 }  // namespace
