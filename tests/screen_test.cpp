@@ -12,6 +12,7 @@
 #include "game/state.h"
 #include "platform/device3d.h"
 #include "platform/graphics.h"
+#include "platform/random.h"
 #include "platform/trace.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
@@ -953,6 +954,61 @@ TEST_F(ScreenTest, FailedBlitsAreTracedWithTheirTagsInDrawingOrder) {
         EXPECT_EQ(tracedTags, c.tags) << c.what;
     }
     SetTraceListener(nullptr);
+}
+
+
+// The flying copy a reference manager makes from the given call, compared field by field.
+void ExpectFlyingCopy(const BulletSlot& got, int x, int y, int targetX, int targetY, int glyph, const char* what) {
+    BulletManager reference;
+    const RECT cell = {20 * (glyph % 10), 168 + 20 * (glyph / 10), 20 * (glyph % 10) + 20, 188 + 20 * (glyph / 10)};
+    reference.FireCarried(x, y, targetX, targetY, 0, 1, cell, 8);
+    const BulletSlot& want = reference.slots[0];
+    EXPECT_TRUE(got.active && got.carried) << what;
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.dirX, want.dirX) << what;
+    EXPECT_EQ(got.dirY, want.dirY) << what;
+    EXPECT_EQ(got.speed, want.speed) << what;
+    EXPECT_EQ(got.bulletClass, want.bulletClass) << what;
+    EXPECT_EQ(got.spriteLeft, want.spriteLeft) << what;
+    EXPECT_EQ(got.spriteTop, want.spriteTop) << what;
+}
+
+TEST_F(ScreenTest, FlyingGlyphsTakeTheirRandomTargetsInDrawOrder) {
+    // The wheel bursts: each glyph draws the vertical target's number first, the horizontal
+    // one second; every odd glyph's explosion then takes its own sixteen numbers.
+    for (unsigned seed : {1u, 2u, 99u}) {
+        _srand(seed);
+        int r[22];
+        for (int& v : r) v = _rand();
+        _srand(seed);
+        bullets->Clear();
+        effects->Clear();
+        Game = GameState{};
+        Game.mode = NameEntry;
+        Game.phase = 2;
+        _drawscreen();
+        ExpectFlyingCopy(bullets->slots[0], 123, 209, r[1] / 127, r[0] / 90, 0, "glyph 0");
+        ExpectFlyingCopy(bullets->slots[1], 137, 209, r[3] / 127, r[2] / 90, 1, "glyph 1");
+        ExpectFlyingCopy(bullets->slots[2], 151, 207, r[21] / 127, r[20] / 90, 2, "glyph 2");
+    }
+    // The name's last glyph, removed: a one-glyph name sits at (105, 25) in frame 0.
+    for (unsigned seed : {3u, 4u}) {
+        _srand(seed);
+        const int r0 = _rand();
+        const int r1 = _rand();
+        _srand(seed);
+        bullets->Clear();
+        Game = GameState{};
+        Game.mode = NameEntry;
+        Game.phase = 1;
+        Game.phaseTicks = 1;
+        Game.progress = 1;
+        Game.highScores.names[0][0] = 17;
+        _drawscreen();
+        ExpectFlyingCopy(bullets->slots[0], 105, 25, r1 / 127, r0 / 90, 17, "removed glyph");
+        EXPECT_EQ(Game.progress, 0);
+    }
 }
 
 }  // namespace
