@@ -1011,4 +1011,49 @@ TEST_F(ScreenTest, FlyingGlyphsTakeTheirRandomTargetsInDrawOrder) {
     }
 }
 
+
+TEST_F(ScreenTest, StarsAreSeededStarByStarAndAWrappedStarDrawsItsNewPlace) {
+    _srand(5);
+    int r[300];
+    for (int& v : r) v = _rand();
+    _srand(5);
+    _seedstars();
+    for (int i = 0; i < StarCount; ++i) {
+        EXPECT_EQ(Stars[i].baseX, r[3 * i] / 127) << i;
+        EXPECT_EQ(Stars[i].y, r[3 * i + 1] / 90) << i;
+        EXPECT_EQ(Stars[i].layer, r[3 * i + 2] % 10) << i;
+    }
+    // Two stars fall off the bottom in one frame: the lower-numbered one takes the first number.
+    for (Star& st : Stars) st = Star{0, 0, -100};
+    Stars[10] = Star{9, 5, 363};
+    Stars[40] = Star{9, 6, 363};
+    Game.tick = 1;
+    _srand(8);
+    const int first = _rand();
+    const int second = _rand();
+    _srand(8);
+    _drawstars();
+    EXPECT_EQ(Stars[10].baseX, first / 127);
+    EXPECT_EQ(Stars[40].baseX, second / 127);
+    EXPECT_EQ(Stars[10].y, -16);
+    EXPECT_EQ(Stars[40].layer, 9);
+}
+
+
+TEST_F(ScreenTest, CaptionsShowOverTheWhiteFlashOfALightningBurst) {
+    constexpr uint16_t CaptionColour = 0x0C63;
+    Fill(backdrop.get(), {0, 0, 208, 32}, CaptionColour);  // caption 1 of the credits backdrop
+    Game.mode = Ending;
+    Game.phase = 3;
+    Game.boltBurst = 25;
+    Game.shipX = 200;
+    Game.shipY = 300;
+    ASSERT_TRUE(effects->Spawn(128, 100, 20, 1, 0, 255));
+    effects->slots[0].count = 200;
+    _drawscreen();
+    EXPECT_EQ(backBuffer->At(5, 200), White) << "the flash covers the stars";
+    EXPECT_EQ(Count(CaptionColour), 208 * 32) << "the caption is laid over the flash";
+    EXPECT_EQ(backBuffer->At(128, 92), CaptionColour);
+}
+
 }  // namespace
