@@ -117,6 +117,7 @@ struct DesktopHostState {
     std::deque<Message> queue;
     std::atomic<uint32_t> wakeEvent{0};  // an SDL user event that only wakes a waiting pump
     std::atomic<bool> videoReady{false};
+    std::atomic<SDL_threadID> gameThread{0};
 
     SDL_Window* window = nullptr;
     uint32_t windowId = 0;
@@ -168,8 +169,9 @@ struct DesktopHostState {
             std::lock_guard<std::mutex> hold(queueLock);
             queue.push_back(message);
         }
+        // The game's own thread is never asleep while it posts; another thread wakes it.
         const uint32_t wake = wakeEvent.load();
-        if (videoReady.load() && wake != 0) {
+        if (videoReady.load() && wake != 0 && SDL_ThreadID() != gameThread.load()) {
             SDL_Event event{};
             event.type = wake;
             SDL_PushEvent(&event);
@@ -584,6 +586,7 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
             return false;
         }
         state->videoReady = true;
+        state->gameThread = SDL_ThreadID();
         const uint32_t wake = SDL_RegisterEvents(1);
         state->wakeEvent = wake == static_cast<uint32_t>(-1) ? 0 : wake;
     }
