@@ -184,17 +184,22 @@ void BulletManager::FireAngled(int x, int y, int angle, int kind, int classIndex
 
 void BulletManager::FireFan(int x, int y, int targetX, int targetY, int classIndex, int count, int step,
                             int speed) {
-    int span = (count - 1) * step;
+    // Wide, so that no count and step can overflow; a span below -360 fires nothing, as -360 does.
+    int64_t span = (static_cast<int64_t>(count) - 1) * step;
     if (span > 360) span = 360;
+    if (span < -360) span = -360;
     const int dx = targetX - x;
     const int dy = targetY - y;
-    for (int k = -span / 2; k <= span / 2; k += step) {
-        const int m = _degrees(k);
+    for (int64_t k = -span / 2; k <= span / 2; k += step) {
+        const int m = _degrees(static_cast<int>(k));
         const int64_t tx =
             x + (static_cast<int64_t>(TrigCos[m]) * dx - static_cast<int64_t>(TrigSin[m]) * dy) / 10000;
         const int64_t ty =
             y + (static_cast<int64_t>(TrigSin[m]) * dx + static_cast<int64_t>(TrigCos[m]) * dy) / 10000;
         FireAimed(x, y, static_cast<int>(tx), static_cast<int>(ty), Plain, classIndex, speed);
+        // A step of 0 or less never carries k past the fan's end: its first bullet is the only
+        // one, instead of filling the table and turning for ever.
+        if (step <= 0) break;
     }
 }
 

@@ -218,6 +218,13 @@ TEST_F(BulletsTest, FanSpreadsAboutTheTarget) {
         {30, 20, capped},  // the span is capped at 360
         {1, 10, {0}},
         {3, 20, {-20, 0, 20}},
+        {0, 1, {0}},  // a span of -1 still takes in the middle
+        {0, 10, {}},
+        // A step that does not advance fires its first direction once.
+        {5, 0, {0}},
+        {1, -10, {0}},
+        {0, -10, {-5}},
+        {3, -20, {}},
     };
     for (const Case& c : cases) {
         manager->Clear();
