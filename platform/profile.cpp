@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,7 +117,9 @@ ReadResult ReadFile(const char* path, std::string& text) {
     text.clear();
     if (path == nullptr) return ReadResult::Missing;
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return ReadResult::Missing;
+    // Only a file that is not there counts as missing: one that cannot be read must not be
+    // replaced by a write.
+    if (file == nullptr) return errno == ENOENT ? ReadResult::Missing : ReadResult::Refused;
     char chunk[4096];
     bool tooLarge = false;
     bool failed = false;

@@ -190,6 +190,14 @@ TEST_F(ProfileTest, OversizedFileIsRefused) {
     EXPECT_EQ(Read().size(), ProfileFileLimit + 10);
 }
 
+TEST_F(ProfileTest, UnreadableFileIsNotReplaced) {
+    // A folder where the file should be: it cannot be read, so nothing may take its place.
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(_getprofileint("s", "k", 5, path.c_str()), 5);
+    EXPECT_FALSE(_writeprofilestring("s", "k", "1", path.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
 TEST_F(ProfileTest, UnwritablePathFails) {
     const std::string missingDir = (dir / "no" / "such" / "mofu.ini").string();
     EXPECT_FALSE(_writeprofilestring("s", "k", "1", missingDir.c_str()));
