@@ -616,6 +616,8 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
             SDL_FreeSurface(icon);
         }
     }
+    // The game reads keys, not text: no input method may swallow a key press.
+    SDL_StopTextInput();
     SDL_ShowWindow(state->window);
     SDL_GetWindowSize(state->window, &state->windowWidth, &state->windowHeight);
     if (state->debug) {
@@ -670,6 +672,12 @@ int64_t DesktopHost::DefWindowProc(uint32_t message, uint64_t wParam, int64_t lP
     switch (message) {
     case WM_CLOSE:
         DestroyWindow();
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the window, as the frame's close does.
+        if (wParam == static_cast<uint64_t>(VK_F1 + 3) && (lParam & (int64_t{1} << 29)) != 0) {
+            state->Post(Message{WM_CLOSE, 0, 0});
+        }
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU) state->RunMenu(false, lParam);
