@@ -42,3 +42,10 @@ int _parsewave(const uint8_t* image, uint32_t imageSize, WAVEFORMATEX* format, c
 void _forgetsound(int id);
 // Releases every slot's buffer, then the device.
 void _releasesound();
+
+// For a run with no audio at all (the headless runner), called before start-up: the bank gets
+// a sound device that makes buffers but plays them nowhere, so _initsound succeeds and every
+// rule of the bank runs; the music commands go to a sequencer with no output, which opens and
+// checks the file, answers "stopped", "playing" and "paused" as commanded, loads no soundfont
+// and, as no time passes for it, never reaches the end of a play.
+void _usesilentaudio();

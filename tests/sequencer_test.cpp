@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "game/state.h"
+#include "platform/host/audio_mixer.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/host/sequencer_fluidsynth.h"
+#include "platform/music.h"
+#include "platform/sound_bank.h"
 
 namespace {
 
@@ -264,6 +268,108 @@ TEST(SequencerSoundFont, EnvironmentChoosesTheSoundFont) {
     rmdir(pattern);
     const std::string chosen = FluidSequencer::ChooseSoundFont();
     EXPECT_NE(chosen.find(".sf2"), std::string::npos) << "no General MIDI soundfont installed";
+}
+
+// With no output the sequencer still opens and checks the file and follows every command,
+// but loads no soundfont and plays nothing, so no time passes and no play ends.
+TEST_F(SequencerTest, WithoutOutputCommandsAreAnsweredButNothingSoundsOrEnds) {
+    Write("notmidi.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0});
+    // A soundfont that cannot be loaded does not matter: none is read.
+    ASSERT_EQ(setenv("MOFU_SOUNDFONT", "/nowhere/none.sf2", 1), 0);
+    FluidSequencer silent(FluidSequencer::Output::None);
+    silent.SetNotifier(Record, &notes);
+    struct Step {
+        std::string command;
+        uint32_t error;
+        const char* mode;  // the status reply afterwards; null: no device is open
+        std::vector<uint32_t> notified;  // every notification so far
+    };
+    const std::vector<Step> steps = {
+        {"open sequencer!" + Path("missing.mid") + " alias Target ", MCIERR_FILE_NOT_FOUND, nullptr, {}},
+        {"open sequencer!" + Path("notmidi.mid") + " alias Target ", MCIERR_INVALID_FILE, nullptr, {}},
+        {"open sequencer!" + Path("tune.mid") + " alias Target ", 0, "stopped", {}},
+        {"pause Target ", 0, "stopped", {}},
+        {"play Target from 0 Notify", 0, "playing", {}},
+        {"play Target Notify", 0, "playing", {MCI_NOTIFY_SUPERSEDED}},
+        {"pause Target ", 0, "paused", {MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_ABORTED}},
+        {"play Target Notify", 0, "playing", {MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_ABORTED}},
+        {"close Target ", 0, nullptr, {MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_ABORTED, MCI_NOTIFY_ABORTED}},
+    };
+    std::vector<float> block(2 * Block, 1.0f);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(silent.SendCommand(step.command.c_str(), reply, sizeof reply, true), step.error);
+        // Ten seconds "rendered": silence, and the play is still where it was.
+        for (int frames = 0; frames < silent.Rate() * 10; frames += Block) silent.Render(block.data(), Block);
+        for (float sample : block) ASSERT_EQ(sample, 0.0f);
+        const uint32_t status = silent.SendCommand("status Target mode", reply, sizeof reply, false);
+        if (step.mode == nullptr) {
+            EXPECT_EQ(status, MCIERR_INVALID_DEVICE_NAME);
+        } else {
+            EXPECT_EQ(status, 0u);
+            EXPECT_STREQ(reply, step.mode);
+        }
+        std::vector<uint32_t> codes;
+        for (const Notification& note : notes) codes.push_back(note.code);
+        EXPECT_EQ(codes, step.notified);
+    }
+    unsetenv("MOFU_SOUNDFONT");
+}
+
+// The set-up a run with no audio at all makes before start-up: the bank and the music player
+// keep every rule, and no audio output is opened.
+TEST(SilentAudio, BankAndMusicFollowTheirRulesWithNoOutputOpened) {
+    HeadlessHost host;
+    SetHost(&host);
+    _usesilentaudio();
+    soundOn = 1;
+    musicOn = 1;
+    MusicPlayer = MusicPlayerState{};
+    ASSERT_TRUE(_initsound());
+    const std::string data = std::string(MOFU_SOURCE_DIR) + "/data/";
+    const std::string shot = data + "temp.wav";
+    EXPECT_EQ(_playsound(shot.c_str(), 0, 1), 1);
+    // Nothing mixes it, so it still sounds: the next play restarts it, one voice per id.
+    uint32_t status = 0;
+    ASSERT_NE(SoundBank.slots[0].buffer, nullptr);
+    SoundBank.slots[0].buffer->GetStatus(&status);
+    EXPECT_EQ(status & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
+    EXPECT_EQ(_playsound(shot.c_str(), 0, 1), 2);
+    EXPECT_EQ(_playsound((data + "temp2.wav").c_str(), 0, 2), 1);
+    EXPECT_EQ(SoundBank.slots[1].channelId, 2);
+
+    char mode[50];
+    const auto Mode = [&mode]() {
+        mode[0] = '\0';
+        TheSequencer().SendCommand("status Target mode", mode, sizeof mode, false);
+        return std::string(mode);
+    };
+    _playmusic((data + "music.mid").c_str(), false);
+    EXPECT_EQ(MusicPlayer.lastPath, data + "music.mid");
+    EXPECT_EQ(Mode(), "playing");
+    _pausemusic();
+    EXPECT_EQ(Mode(), "paused");
+    _playmusic(nullptr, true);
+    EXPECT_EQ(Mode(), "playing");
+    _closemusic();
+    EXPECT_EQ(Mode(), "");
+    EXPECT_FALSE(AudioMixer::Instance().IsOpen());
+    // Only the notifications cancelled by the pause and the close reached the window; no
+    // play ended.
+    Message message;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host.PeekMessage(message, MM_MCINOTIFY, MM_MCINOTIFY));
+        EXPECT_EQ(message.wParam, MCI_NOTIFY_ABORTED);
+    }
+    EXPECT_FALSE(host.PeekMessage(message, MM_MCINOTIFY, MM_MCINOTIFY));
+
+    _releasesound();
+    SetSoundDeviceFactory(nullptr);
+    SetSequencer(nullptr);
+    MusicPlayer = MusicPlayerState{};
+    soundOn = 0;
+    musicOn = 0;
+    SetHost(nullptr);
 }
 
 }  // namespace

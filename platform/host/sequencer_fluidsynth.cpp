@@ -10,6 +10,7 @@
 
 #include "platform/host/audio_mixer.h"
 #include "platform/host/host.h"
+#include "platform/sound_bank.h"
 
 namespace {
 
@@ -101,8 +102,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-FluidSequencer::FluidSequencer(bool toMixer)
-    : toMixer(toMixer), rate(AudioMixer::DefaultRate), notifier(PostToWindow) {
+FluidSequencer::FluidSequencer(bool toMixer) : FluidSequencer(toMixer ? Output::Mixer : Output::Offline) {}
+
+FluidSequencer::FluidSequencer(Output output)
+    : toMixer(output == Output::Mixer),
+      withoutOutput(output == Output::None),
+      rate(AudioMixer::DefaultRate),
+      notifier(PostToWindow) {
     // The mixer is made first, so that it outlives a process-wide sequencer at exit.
     (void)AudioMixer::Instance();
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, SilentLog, nullptr);
@@ -202,7 +208,7 @@ uint32_t FluidSequencer::Open(const std::string& path, const std::string& name) 
         file.clear();
         return MCIERR_INVALID_FILE;
     }
-    if (!EnsureSynth()) {
+    if (!withoutOutput && !EnsureSynth()) {
         file.clear();
         return MCIERR_CANNOT_LOAD_DRIVER;
     }
@@ -221,7 +227,9 @@ uint32_t FluidSequencer::Play(bool fromStart, bool notify, Pending& note) {
         note.code = MCI_NOTIFY_SUPERSEDED;
         note.any = true;
     }
-    if (fromStart || player == nullptr || fluid_player_get_status(player) == FLUID_PLAYER_DONE) {
+    // With no output nothing is rendered, so the play starts and stays where it is.
+    if (!withoutOutput &&
+        (fromStart || player == nullptr || fluid_player_get_status(player) == FLUID_PLAYER_DONE)) {
         if (!StartPlayer()) {
             mode = Mode::Stopped;
             return MCIERR_INVALID_FILE;
@@ -263,7 +271,7 @@ uint32_t FluidSequencer::SendCommand(const char* command, char* reply, uint32_t 
         const std::string path = text.substr(bang + 1, aliasAt - bang - 1);
         const std::vector<std::string> rest = Words(text.substr(aliasAt + 7));
         if (path.empty() || rest.size() != 1) return MCIERR_UNRECOGNIZED_KEYWORD;
-        if (toMixer && !mixerOpen) {
+        if (toMixer && !withoutOutput && !mixerOpen) {
             // The output is opened once, outside the lock the mixer's thread also takes.
             if (!AudioMixer::Instance().Open()) return MCIERR_HARDWARE;
             mixerOpen = true;
@@ -378,3 +386,11 @@ Sequencer& TheSequencer() {
 }
 
 void SetSequencer(Sequencer* sequencer) { ChosenSequencer = sequencer; }
+
+void _usesilentaudio() {
+    // Effects go to buffers nobody mixes: every one made stays "playing", so later plays of
+    // its id restart it, and the bank's slot rules run as they do with sound.
+    SetSoundDeviceFactory(_createofflinemixerdevice);
+    static FluidSequencer silent(FluidSequencer::Output::None);
+    SetSequencer(&silent);
+}

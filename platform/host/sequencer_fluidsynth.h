@@ -21,8 +21,13 @@ public:
     // to the main window through the host.
     using Notifier = void (*)(void* context, uint32_t code, uint32_t deviceId);
 
-    // toMixer: play through the mixer's audio output (opened by the first "open"); otherwise
-    // the music advances only as Render is called.
+    // Where the music goes: the mixer's audio output (opened by the first "open"); nowhere
+    // until Render is called (offline); or no output at all, when no synthesizer or soundfont
+    // is loaded, every command is answered as by a sequencer whose output plays nothing, and
+    // no time passes, so a play never reaches its end.
+    enum class Output { Mixer, Offline, None };
+    explicit FluidSequencer(Output output);
+    // toMixer: Output::Mixer, else Output::Offline.
     explicit FluidSequencer(bool toMixer);
     ~FluidSequencer() override;
     FluidSequencer(const FluidSequencer&) = delete;
@@ -60,6 +65,7 @@ private:
 
     std::mutex lock;
     bool toMixer;
+    bool withoutOutput;
     bool mixerOpen = false;
     bool synthFailed = false;
     int rate;
