@@ -46,11 +46,11 @@ export DISPLAY=":$(head -1 "$work/display.txt")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
 
-# Waits up to 10 s for a line matching the pattern on the game's standard error (or for the
+# Waits up to 30 s (a sanitizer build on a busy machine starts slowly) for a line matching the pattern on the game's standard error (or for the
 # given number of such lines).
 wait_for_line() {
   local count=${2:-1}
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(grep -c -- "$1" "$log" 2>/dev/null)" -ge "$count" ] && return 0
     kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for: $1"
     sleep 0.1
@@ -120,7 +120,7 @@ wait_for_line "About box closed" 2
 # Exit (105) from the File menu: Alt+F, then X.
 sleep 0.2
 xdotool key alt+f x
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game_pid" 2>/dev/null && fail "the game is still running after the exit command"
 status=0
 wait "$game_pid" || status=$?
