@@ -675,7 +675,7 @@ int64_t DesktopHost::DefWindowProc(uint32_t message, uint64_t wParam, int64_t lP
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the window, as the frame's close does.
-        if (wParam == static_cast<uint64_t>(VK_F1 + 3) && (lParam & (int64_t{1} << 29)) != 0) {
+        if (wParam == static_cast<uint64_t>(VK_F1 + 3) /* F4 */ && (lParam & (int64_t{1} << 29)) != 0) {
             state->Post(Message{WM_CLOSE, 0, 0});
         }
         return 0;

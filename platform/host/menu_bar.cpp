@@ -170,7 +170,7 @@ MenuOutcome MenuBar::Key(int vk) {
         }
         return outcome;
     case VK_MENU:
-    case VK_F1 + 9:  // F10
+    case VK_F10:
         Close();
         outcome.closed = true;
         return outcome;
