@@ -12,6 +12,7 @@
 #include "platform/device3d.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
+#include "platform/sound_bank.h"
 #include "platform/surface.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
@@ -351,6 +352,43 @@ TEST_F(BulletsTest, BombSpinsThenBurstsInto128Sparks) {
     EXPECT_EQ(effects->slots[0].y / 10000, 229);
 }
 
+TEST_F(BulletsTest, BombSparksDrawTheirNumbersInOrder) {
+    // The first 36 sparks draw their interval only; the others draw the direction first, then
+    // the interval. Each spark's own set-up then draws two numbers for its speed.
+    manager->FireAimed(100, 100, 100, 300, Bomb, 8, 10);
+    for (uint32_t seed : {5u, 77u, 4242u}) {
+        std::vector<int> intervals;
+        std::vector<int> directions;
+        _srand(seed);
+        for (int j = 0; j < 128; ++j) {
+            if (j < 36) {
+                intervals.push_back(_rand() / 819 + 20);
+                directions.push_back(10 * j);
+            } else {
+                directions.push_back(_rand() / 91 % 360);
+                intervals.push_back(_rand() / 819 + 20);
+            }
+            _rand();
+            _rand();
+        }
+        effects->Clear();
+        manager->Clear();
+        fineClock = 1000;
+        manager->FireAimed(100, 100, 100, 300, Bomb, 8, 10);
+        fineClock = 1129;
+        _srand(seed);
+        Update(-1);
+        ASSERT_EQ(EffectsOfKind(14), 128) << seed;
+        for (int j = 0; j < 128; ++j) {
+            const EffectSlot& s = effects->slots[static_cast<std::size_t>(j)];
+            const std::size_t n = static_cast<std::size_t>(j);
+            EXPECT_EQ(s.interval, intervals[n]) << seed << " spark " << j;
+            EXPECT_EQ(s.vx, TrigCos[directions[n]]) << seed << " spark " << j;
+            EXPECT_EQ(s.vy, TrigSin[directions[n]]) << seed << " spark " << j;
+        }
+    }
+}
+
 TEST_F(BulletsTest, SpinnerTurnsByItsSlot) {
     struct Case {
         int slot;
@@ -637,6 +675,74 @@ TEST_F(BulletsTest, DestroyedBombReleasesARing) {
     // The ring is centred on the ship: the middle bullet of the 18 heads at it, 10 degrees off.
     EXPECT_LT(_angledistance(_headingdegrees(manager->slots[8]), 80), 1.5);
     EXPECT_LT(_angledistance(_headingdegrees(manager->slots[9]), 100), 1.5);
+}
+
+namespace {
+
+// A sound buffer that only counts what it is asked to do.
+class CountingBuffer final : public SoundBuffer {
+  public:
+    HRESULT Play(uint32_t, uint32_t, uint32_t) override {
+        ++plays;
+        return DS_OK;
+    }
+    HRESULT Stop() override { return DS_OK; }
+    HRESULT GetStatus(uint32_t* status) override {
+        *status = 0;
+        return DS_OK;
+    }
+    HRESULT SetCurrentPosition(uint32_t) override { return DS_OK; }
+    HRESULT SetPan(int32_t) override {
+        ++pans;
+        return DS_OK;
+    }
+    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
+    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
+    uint32_t Release() override { return 0; }
+
+    int plays = 0;
+    int pans = 0;
+};
+
+}  // namespace
+
+TEST_F(BulletsTest, ShootingDownAndThunderPlayTheirSounds) {
+    // Sound 5 is the shot-down crack, sound 6 the thunder; both play with the pan left alone.
+    CountingBuffer crack;
+    CountingBuffer thunder;
+    const SoundBankState savedBank = SoundBank;
+    const uint8_t savedSoundOn = soundOn;
+    SoundBank = SoundBankState{};
+    SoundBank.slots[0] = SoundSlot{5, 0, &crack};
+    SoundBank.slots[1] = SoundSlot{6, 0, &thunder};
+    soundOn = 1;
+
+    manager->FireAimed(80, 90, 80, 200, Breakable, 3, 7);
+    manager->Destroy(0);
+    manager->Destroy(0);  // already gone: no second crack
+    EXPECT_EQ(crack.plays, 1);
+    EXPECT_EQ(thunder.plays, 0);
+
+    struct Case {
+        int sound;
+        int plays;  // thunders so far
+    };
+    // Only the low byte of the sound argument counts.
+    const Case cases[] = {{0, 0}, {1, 1}, {0x100, 1}, {0x1FF, 2}, {-256, 2}, {-1, 3}};
+    for (const Case& c : cases) {
+        manager->Clear();
+        manager->Lightning(40, 40, 40, 200, c.sound);
+        EXPECT_EQ(thunder.plays, c.plays) << c.sound;
+    }
+    // With every slot taken the bolt makes nothing but still thunders.
+    for (int i = 0; i < BulletSlotCount; ++i) manager->FireAimed(100, 100, 100, 200, Plain, 0, 7);
+    manager->Lightning(40, 40, 40, 200, 1);
+    EXPECT_EQ(thunder.plays, 4);
+    EXPECT_EQ(crack.pans + thunder.pans, 0);
+    EXPECT_EQ(crack.plays, 1);
+
+    SoundBank = savedBank;
+    soundOn = savedSoundOn;
 }
 
 TEST_F(BulletsTest, ClearFreesBulletsAndKeepsClasses) {

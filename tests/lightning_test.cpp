@@ -146,6 +146,26 @@ TEST_F(LightningTest, SplitDrawsFourNumbersAndReturnsNoPoint) {
     EXPECT_EQ(s[1].y, 16);
 }
 
+TEST_F(LightningTest, SplitPointTakesOffsetsThenSigns) {
+    // From (0, 0) to (0, 256): len = 128, q = 65534 / 128 = 511, the middle (0, 128). The first
+    // draw makes the x offset and the second the y offset; the third flips x and the fourth y on
+    // an odd draw. The stretch after the split begins at the split point, so a segment lies
+    // there.
+    for (uint32_t seed : {1u, 2u, 3u, 7u, 99u, 500u, 12345u, 31337u}) {
+        _srand(seed);
+        int ox = ((_rand() / 511 - 64) / 16) * 16;
+        int oy = ((_rand() / 511 - 64) / 16) * 16;
+        if (_rand() % 2 == 1) ox = -ox;
+        if (_rand() % 2 == 1) oy = -oy;
+        manager->Clear();
+        _srand(seed);
+        manager->Subdivide(0, 0, 0, 256, BoltPoint{0, 0});
+        bool found = false;
+        for (const BulletSlot& b : Segments()) found = found || (b.x == ox && b.y == 128 + oy);
+        EXPECT_TRUE(found) << seed << ": no segment at (" << ox << ", " << 128 + oy << ")";
+    }
+}
+
 TEST_F(LightningTest, SingleSegmentReturnsItsPointAsUnsignedHalves) {
     struct Case {
         int ax, ay;
