@@ -204,6 +204,25 @@ TEST_F(PlayStep, AScanDamagesEachEnemyOnceAndFliesOnIntoTheNext) {
     EXPECT_EQ(shots[0].power, 0);
 }
 
+TEST_F(PlayStep, ShotsMeetEnemiesWhereTheyStoodBeforeTheyMove) {
+    // A fast diver (cells rows 50 .. 73) falls 4 pixels in this step's enemy update, after
+    // the shots: a shot in its top row (50) still strikes it.
+    EnemySlot& e = EnemySlots[0];
+    e = EnemySlot{};
+    e.active = 1;
+    e.type = e.kind = 4;
+    e.state = 1;
+    e.counter = 1;  // not a firing tick
+    e.x = 100;
+    e.y = 100;
+    e.hitPoints = 2;
+    shots[0] = {1, 110, 105};
+    _playstep();
+    EXPECT_EQ(e.y, 104);
+    EXPECT_EQ(e.hitPoints, 1);
+    EXPECT_EQ(shots[0].power, 0);
+}
+
 TEST_F(PlayStep, ADyingEnemysCellsAreIgnored) {
     EnemySlot& e = place(0, 100, 100, 5, 0);
     e.dying = 1;
