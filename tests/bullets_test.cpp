@@ -268,6 +268,30 @@ TEST_F(BulletsTest, PlainFliesStraightOnTheFineClock) {
     }
 }
 
+TEST_F(BulletsTest, StraightKindsFlyFromWhereTheyWereFired) {
+    struct Case {
+        int kind;
+        int cls;
+    };
+    // Each update measures the travel from the firing point and time, not from the last update.
+    const Case cases[] = {{Plain, 0}, {PowerUp, 2}, {Breakable, 3}, {Bomb, 8}};
+    for (const Case& c : cases) {
+        manager->Clear();
+        fineClock = 1000;
+        manager->FireAimed(100, 100, 100, 300, c.kind, c.cls, 10);
+        for (int elapsed : {13, 40, 41, 80, 120, 128}) {
+            fineClock = 1000 + elapsed;
+            Update(-1);
+            const BulletSlot& b = manager->slots[0];
+            ASSERT_TRUE(b.active) << c.kind << " at " << elapsed;
+            EXPECT_EQ(b.x, 100) << c.kind;
+            EXPECT_EQ(b.y, 100 + elapsed) << c.kind << " at " << elapsed;
+            EXPECT_EQ(b.originY, 100) << c.kind;
+            EXPECT_EQ(b.startTime, 1000) << c.kind;
+        }
+    }
+}
+
 TEST_F(BulletsTest, FrameCountsUpdatesUpTo32) {
     manager->FireAimed(100, 100, 100, 200, Plain, 0, 7);
     for (int n = 1; n <= 33; ++n) {
