@@ -300,6 +300,39 @@ TEST(Music, SoundsThroughTheSequencer) {
     EXPECT_LT(peak, 0.9f);
 }
 
+// Effects and music are simply added by the mixer and clipped at full scale, so the shipped
+// levels must leave room for each other: the loudest effect over the loudest stretch of the
+// music, and the common pile-up of an explosion, a shot and a hit, stay under full scale.
+TEST(Music, LeavesRoomForTheEffectsWithoutClipping) {
+    FluidSequencer sequencer(false);
+    const std::string open = "open sequencer!" + DataDir + "music.mid alias Target ";
+    char reply[50];
+    ASSERT_EQ(sequencer.SendCommand(open.c_str(), reply, sizeof reply, false), 0u);
+    ASSERT_EQ(sequencer.SendCommand("play Target from 0", reply, sizeof reply, false), 0u);
+    std::vector<float> block(2 * 512);
+    float music = 0.0f;
+    // The first thirty seconds hold every part of the score at full strength.
+    for (int frames = 0; frames < sequencer.Rate() * 30; frames += 512) {
+        sequencer.Render(block.data(), 512);
+        for (float s : block) music = std::max(music, std::fabs(s));
+    }
+    float loudest = 0.0f;
+    for (const char* name : {"temp.wav", "temp2.wav", "temp3.wav", "temp4.wav", "temp5.wav", "thunder.wav"}) {
+        loudest = std::max(loudest, Peak(LoadSound(name)));
+    }
+    std::printf("music peak %.3f, loudest effect %.3f\n", music, loudest);
+    EXPECT_LT(music + loudest, 1.0f);
+    // A shot that hits and kills in one tick starts all three together.
+    Sound pileUp = LoadSound("temp2.wav");
+    for (const char* name : {"temp.wav", "temp4.wav"}) {
+        const Sound other = LoadSound(name);
+        ASSERT_EQ(other.rate, pileUp.rate);
+        for (size_t i = 0; i < other.samples.size() && i < pileUp.samples.size(); ++i) pileUp.samples[i] += other.samples[i];
+    }
+    std::printf("explosion, shot and hit together: peak %.3f\n", Peak(pileUp));
+    EXPECT_LT(music + Peak(pileUp), 1.0f);
+}
+
 TEST(ShippedSettings, SwitchOnSoundAndMusicAndNameTheMusic) {
     const std::string path = DataDir + "mofu.ini";
     const std::vector<uint8_t> bytes = ReadFile(path);

@@ -3,7 +3,8 @@
 
 Every sound is built from sines, simple waves and seeded noise with plain envelopes, so the
 files come out the same on every run. Each is scaled to its own peak level, chosen so the
-frequent sounds (shots, hits) sit under the rare large ones (explosions, thunder), and ends
+frequent sounds (shots, hits) sit under the rare large ones (explosions, thunder), with room
+left for the sounds and the music to be heard together without clipping, and ends
 with a short fade so it never clicks.
 
     python3 tools/make_sounds.py            # writes data/temp.wav ... data/thunder.wav
@@ -16,6 +17,10 @@ import random
 import struct
 
 RATE = 22050
+# Every sound shares the output with the others and the music, which are simply added: the
+# peaks below are scaled by this much, so the loudest sound over the loudest music, or an
+# explosion over a shot and a hit, stays under full scale instead of clipping.
+HEADROOM = 0.6
 
 
 def seconds(count):
@@ -84,14 +89,15 @@ def times(a, b):
 
 
 def finish(samples, peak, fade=0.01):
-    """Removes any offset, fades the tail out and scales the loudest sample to peak (0 .. 1)."""
+    """Removes any offset, fades the tail out and scales the loudest sample to peak (0 .. 1)
+    times the headroom."""
     mean = sum(samples) / len(samples)
     samples = [s - mean for s in samples]
     fade_samples = min(len(samples), seconds(fade))
     for i in range(fade_samples):
         samples[len(samples) - 1 - i] *= i / fade_samples
     top = max(abs(s) for s in samples) or 1.0
-    return [s / top * peak for s in samples]
+    return [s / top * peak * HEADROOM for s in samples]
 
 
 def shot():

@@ -18,17 +18,18 @@ namespace {
 constexpr uint32_t DeviceId = 1;
 
 // Installed General MIDI soundfonts, the fuller one first, each with the synthesizer gain
-// that puts the music at the same level under the sound effects (they differ by about 2.5x).
+// that puts the music at the same level under the sound effects (they differ by about 2.5x),
+// low enough that the loudest effect over the loudest music does not clip.
 struct SoundFont {
     const char* path;
     double gain;
 };
 constexpr SoundFont SoundFonts[] = {
-    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", 0.18},
-    {"/usr/share/sounds/sf2/TimGM6mb.sf2", 0.45},
+    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", 0.11},
+    {"/usr/share/sounds/sf2/TimGM6mb.sf2", 0.26},
 };
 // The gain for a soundfont not in the list.
-constexpr double DefaultGain = 0.3;
+constexpr double DefaultGain = 0.18;
 
 double GainFor(const std::string& path) {
     for (const SoundFont& font : SoundFonts) {
