@@ -206,6 +206,16 @@ TEST_F(MusicTest, DirectoryPartIsEnteredForTheCallAndLeftAfterwards) {
     rmdir(folder.c_str());
 }
 
+TEST_F(MusicTest, DirectoryThatCannotBeEnteredLeavesTheCurrentOneForTheCall) {
+    const std::string path = "/nonexistent-mofu-music-folder/theme.mid";
+    _playmusic(path.c_str(), false);
+    ASSERT_EQ(sequencer.sent.size(), 4u);
+    EXPECT_EQ(sequencer.sent[1], At("open sequencer!theme.mid alias Target ", 50));
+    for (const Sent& sent : sequencer.sent) EXPECT_EQ(sent.directory, here);
+    EXPECT_EQ(CurrentDirectory(), here);
+    EXPECT_EQ(MusicPlayer.lastPath, path);
+}
+
 TEST_F(MusicTest, FailedOpenStillSetsLastPathSoLaterCallsOnlyAskTheStatus) {
     sequencer.failOpen = true;
     sequencer.mode = "";
