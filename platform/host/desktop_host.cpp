@@ -1,6 +1,10 @@
 #include "platform/host/desktop_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -118,6 +122,11 @@ struct DesktopHostState {
     std::atomic<uint32_t> wakeEvent{0};  // an SDL user event that only wakes a waiting pump
     std::atomic<bool> videoReady{false};
     std::atomic<SDL_threadID> gameThread{0};
+    // On X11 the loop sleeps in poll() on the display connection and on a pipe that other
+    // threads write to: far fewer system calls a wake than SDL's own wait. -1: SDL's wait.
+    int displayFd = -1;
+    Display* display = nullptr;
+    int wakePipe[2] = {-1, -1};
 
     SDL_Window* window = nullptr;
     uint32_t windowId = 0;
@@ -175,7 +184,47 @@ struct DesktopHostState {
             SDL_Event event{};
             event.type = wake;
             SDL_PushEvent(&event);
+            if (wakePipe[1] >= 0) {
+                const char byte = 1;
+                [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+            }
         }
+    }
+
+    void OpenDirectWait() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+        if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+            wakePipe[0] = wakePipe[1] = -1;
+            return;
+        }
+        display = info.info.x11.display;
+        displayFd = ConnectionNumber(display);
+    }
+
+    void CloseDirectWait() {
+        displayFd = -1;
+        display = nullptr;
+        for (int& fd : wakePipe) {
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
+    }
+
+    // Sleeps up to the given milliseconds until the display or another thread has something.
+    // Returns false when the time ran out with nothing come.
+    bool DirectWait(int32_t milliseconds) {
+        // Events Xlib already read from the connection would not wake poll(): take them now.
+        if (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+        pollfd fds[2] = {{displayFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, milliseconds);
+        // A signal (SDL turns SIGTERM into its quit event) counts as something come.
+        if (ready == 0) return false;
+        char bytes[64];
+        while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+        return true;
     }
     bool QueueEmpty() {
         std::lock_guard<std::mutex> hold(queueLock);
@@ -557,6 +606,7 @@ DesktopHost::DesktopHost() : state(std::make_unique<DesktopHostState>()) {
 }
 
 DesktopHost::~DesktopHost() {
+    state->CloseDirectWait();
     if (state->dialog != nullptr) SDL_DestroyWindow(state->dialog);
     if (state->window != nullptr) SDL_DestroyWindow(state->window);
     // The game's teardown has closed sound and music by now; SDL_Quit also lets go of the
@@ -628,6 +678,7 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
                      state->windowHeight, x, y);
     }
     state->RedrawWindow();
+    state->OpenDirectWait();
     return true;
 }
 
@@ -636,6 +687,7 @@ void DesktopHost::DestroyWindow() {
     SDL_HideWindow(state->window);
     if (state->proc != nullptr) state->proc(WM_DESTROY, 0, 0);
     if (state->window != nullptr) {
+        state->CloseDirectWait();
         SDL_DestroyWindow(state->window);
         state->window = nullptr;
         state->windowId = 0;
@@ -712,6 +764,15 @@ void DesktopHost::WaitUntil(uint32_t dueTime) {
         if (!state->videoReady) {
             SDL_Delay(static_cast<uint32_t>(left));
             return;
+        }
+        if (state->displayFd >= 0) {
+            if (state->DirectWait(left)) {
+                state->lastPump = SDL_GetTicks() - 1;
+                state->Pump();
+            } else {
+                state->lastPump = SDL_GetTicks();
+            }
+            continue;
         }
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, left) != 0) {
