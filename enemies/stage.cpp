@@ -67,13 +67,20 @@ StageLoadResult _readstage(const char* path, char* message, int size) {
     std::memcpy(StageMap.header, header, sizeof header);
     StageMap.columns = columns;
     StageMap.rows = rows;
-    // A file shorter than its header claims leaves the cells it does not reach as they were.
+    // The cells are read as one run of bytes: a file shorter than its header claims leaves the
+    // bytes it does not reach as they were, so a last odd byte lands in the low byte of its cell.
     uint8_t bytes[2];
     for (int64_t i = 0; i < cells; ++i) {
-        if (std::fread(bytes, 1, 2, file) != 2) {
-            break;
+        size_t read = std::fread(bytes, 1, 2, file);
+        if (read == 2) {
+            StageMap.cells[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+            continue;
         }
-        StageMap.cells[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+        if (read == 1) {
+            uint16_t high = static_cast<uint16_t>(StageMap.cells[i]) & 0xFF00u;
+            StageMap.cells[i] = static_cast<int16_t>(static_cast<uint16_t>(high | bytes[0]));
+        }
+        break;
     }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -117,13 +117,13 @@ TEST_F(Stage, NegativeCellsReadAsSigned) {
 }
 
 TEST_F(Stage, AShortFileLeavesTheUnreadCellsAsTheyWere) {
-    for (int i = 0; i < 10; ++i) StageMap.cells[i] = 7;
+    for (int i = 0; i < 10; ++i) StageMap.cells[i] = 0x0707;
     std::vector<uint8_t> image = stageImage(4, 2, {1, 2, 3});
-    image.push_back(0x05);  // half a cell: not read
+    image.push_back(0x05);  // half a cell: its low byte only
     std::string path = writeFile("short.mmp", image);
     ASSERT_EQ(_readstage(path.c_str(), nullptr, 0), StageLoadResult::Loaded);
     EXPECT_EQ(StageMap.rows, 2);
-    const int16_t expected[] = {1, 2, 3, 7, 7, 7, 7, 7, 7, 7};
+    const int16_t expected[] = {1, 2, 3, 0x0705, 0x0707, 0x0707, 0x0707, 0x0707, 0x0707, 0x0707};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(StageMap.cells[i], expected[i]) << i;
 }
 
