@@ -852,7 +852,11 @@ int64_t DesktopHost::DialogBox(int, DialogProc proc) {
             quitting = true;
             continue;
         }
-        if (s.Track(e, Context::Dialog)) continue;
+        if (s.Track(e, Context::Dialog)) {
+            // Another program taking the focus from the box makes the game inactive.
+            s.ReportActivation();
+            continue;
+        }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             proc(WM_COMMAND, static_cast<uint64_t>(IDCANCEL), 0);
         } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
