@@ -1,5 +1,6 @@
-// What a frame's drawing costs: the full-screen fill that starts each frame, a full-field
-// scaled copy, and a heavy frame of translucent effect quads.
+// What a frame's drawing costs: the full-screen fill that starts each frame, a part fill, the
+// keyed backdrop copy, a full-field scaled copy, an enlarged keyed sprite, and a heavy frame
+// of translucent effect quads.
 #include <benchmark/benchmark.h>
 
 #include "platform/device3d.h"
@@ -19,6 +20,57 @@ void BM_FillBackBuffer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 256 * 362);
 }
 BENCHMARK(BM_FillBackBuffer);
+
+// A fill of part of the field (a band of rows not starting at the left edge).
+void BM_FillPart(benchmark::State& state) {
+    Surface backBuffer(256, 362);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    const RECT band{3, 40, 253, 360};
+    for (auto _ : state) {
+        fx.dwFillColor ^= 0xFFFFFF;
+        benchmark::DoNotOptimize(backBuffer.Blt(&band, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 250 * 320);
+}
+BENCHMARK(BM_FillPart);
+
+// A picture with key pixels scattered through it, as the backdrops and sprites have.
+void Paint(Surface& surface) {
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x)
+            surface.At(x, y) = ((x * 3 + y * 5) % 7) < 3 ? 0 : static_cast<uint16_t>((x * 7 + y * 13) & 0x7FFF);
+}
+
+// The title backdrop laid over the field with its key, as every title frame does.
+void BM_KeyedBltFastBackdrop(benchmark::State& state) {
+    Surface backdrop(256, 320);
+    Paint(backdrop);
+    Surface backBuffer(256, 362);
+    const uint32_t flags = state.range(0) != 0 ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(backBuffer.BltFast(0, 21, &backdrop, nullptr, flags));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 256 * 320);
+}
+BENCHMARK(BM_KeyedBltFastBackdrop)->Arg(0)->Arg(1);
+
+// A 32 x 16 glyph enlarged five times with its key, as the score is after a kill.
+void BM_KeyedScaledSprite(benchmark::State& state) {
+    Surface sheet(512, 256);
+    Paint(sheet);
+    Surface backBuffer(256, 362);
+    const RECT from{64, 32, 96, 48};
+    const RECT to{8, 8, 168, 88};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(backBuffer.Blt(&to, &sheet, &from, DDBLT_KEYSRC, nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 160 * 80);
+}
+BENCHMARK(BM_KeyedScaledSprite);
 
 void BM_ScaledBlit256x362(benchmark::State& state) {
     Surface backdrop(256, 320);
