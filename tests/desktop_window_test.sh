@@ -117,6 +117,13 @@ kill -0 "$game_pid" 2>/dev/null || fail "the game ended with the About box"
 xdotool key Escape
 wait_for_line "About box closed" 2
 
+# Alt alone lights the menu bar; Right moves to Help, Enter opens it, Enter chooses About.
+sleep 0.2
+xdotool key alt Right Return Return
+wait_for_line "About box open" 3
+xdotool key Escape
+wait_for_line "About box closed" 3
+
 # Exit (105) from the File menu: Alt+F, then X.
 sleep 0.2
 xdotool key alt+f x
