@@ -47,6 +47,19 @@ void UpdateFireMeter(bool fire, int32_t& ticksSinceFire) {
     if (fireMeter >= INT32_MIN + fall) fireMeter -= fall;
 }
 
+// While the loop sleeps toward the next tick, it does not wake for the fine clock: on waking it
+// takes the steps a loop passing every millisecond would have taken while it slept, each on
+// its own moment (more than 4 ms past the one before). Only the sleep is made up: time spent
+// in a tick, a message or a modal box still counts as one long pass, and the moment the sleep
+// was meant to end bounds what is made up, so a process held still for hours gains nothing.
+void CatchUpFineClock(uint32_t woke, uint32_t sleptUntil, uint32_t& nextFine) {
+    const uint32_t end = Before(woke, sleptUntil) ? woke : sleptUntil;
+    for (uint32_t due = nextFine + 1; Before(due, end); due = nextFine + 1) {
+        fineClock += 1;
+        nextFine = due + FineStep;
+    }
+}
+
 void Teardown() {
     delete[] playerMask;
     playerMask = nullptr;
@@ -117,9 +130,10 @@ int RunGame() {
             nextFine = now + FineStep;
         }
         if (Before(now, nextTick)) {
-            // Sleep to the next moment a pass would find work: the next fine step or the tick.
-            const uint32_t fineDue = nextFine + 1;
-            host.WaitUntil(Before(fineDue, nextTick) ? fineDue : nextTick);
+            // One sleep per tick: wake for the tick or a message, and make up the fine steps
+            // that fell due meanwhile; the pass on waking takes the one due at that moment.
+            host.WaitUntil(nextTick);
+            CatchUpFineClock(host.timeGetTime(), nextTick, nextFine);
             continue;
         }
         // A tick's time base is its start, however long its drawing takes.

@@ -33,6 +33,31 @@ class ScriptedHost : public HeadlessHost {
         if (waits == quitAfterWaits) PostQuitMessage(quitCode);
     }
 
+    // Sleeps as the headless host does, but a message may arrive while it sleeps, ending the
+    // sleep early: a repaint every wakeEveryMilliseconds, or once the About command at
+    // aboutArrivesAt.
+    void WaitUntil(uint32_t dueTime) override {
+        ++sleeps;
+        // The loop sleeps only once the queue is empty.
+        const uint32_t now = timeGetTime();
+        if (aboutArrivesAt != 0 && static_cast<int32_t>(aboutArrivesAt - now) > 0 &&
+            static_cast<int32_t>(dueTime - aboutArrivesAt) > 0) {
+            SetTime(aboutArrivesAt);
+            aboutArrivesAt = 0;
+            PostMessage(Message{WM_COMMAND, CommandAbout, 0});
+            return;
+        }
+        if (wakeEveryMilliseconds > 0) {
+            const uint32_t arrival = now + wakeEveryMilliseconds - now % wakeEveryMilliseconds;
+            if (static_cast<int32_t>(dueTime - arrival) > 0) {
+                SetTime(arrival);
+                PostMessage(Message{WM_PAINT, 0, 0});
+                return;
+            }
+        }
+        HeadlessHost::WaitUntil(dueTime);
+    }
+
     bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override {
         if (refuseWindow) return false;
         return HeadlessHost::CreateMainWindow(title, clientWidth, clientHeight, proc);
@@ -44,6 +69,9 @@ class ScriptedHost : public HeadlessHost {
         return HeadlessHost::DialogBox(dialogId, proc);
     }
 
+    int sleeps = 0;
+    uint32_t wakeEveryMilliseconds = 0;
+    uint32_t aboutArrivesAt = 0;
     uint32_t dialogMilliseconds = 0;
     bool refuseWindow = false;
     uint32_t drawMilliseconds = 0;
@@ -146,6 +174,33 @@ TEST_F(LoopTest, TheFineClockStepsEveryFiveMilliseconds) {
         const uint32_t elapsed = run.ticks[i].startTime - HeadlessClockStart;
         // More than 4 ms past the previous step: 5, 10, 15, ... ms after the loop began.
         EXPECT_EQ(run.ticks[i].startFineClock, static_cast<int32_t>(elapsed / 5)) << "tick " << i + 1;
+    }
+}
+
+TEST_F(LoopTest, BetweenTicksTheLoopSleepsOnceStraightToTheNextTick) {
+    LoopRun run;
+    run.tickLimit = 40;
+    Play(run);
+    ASSERT_EQ(run.ticks.size(), 40u);
+    // The fine clock keeps its five-millisecond steps without waking the loop for each.
+    EXPECT_EQ(run.host.sleeps, 40);
+    EXPECT_EQ(run.ticks.back().startFineClock, static_cast<int32_t>((29 + 15 * 39) / 5));
+}
+
+TEST_F(LoopTest, MessagesArrivingWhileTheLoopSleepsLeaveTheFineClockOnItsSteps) {
+    const uint32_t periods[] = {1, 3, 5, 7, 11};
+    for (uint32_t period : periods) {
+        SCOPED_TRACE(period);
+        LoopRun run;
+        run.tickLimit = 40;
+        run.host.wakeEveryMilliseconds = period;
+        Play(run);
+        ASSERT_EQ(run.ticks.size(), 40u);
+        for (std::size_t i = 0; i < run.ticks.size(); ++i) {
+            const uint32_t elapsed = run.ticks[i].startTime - HeadlessClockStart;
+            EXPECT_EQ(elapsed, 29 + 15 * i) << "tick " << i + 1;
+            EXPECT_EQ(run.ticks[i].startFineClock, static_cast<int32_t>(elapsed / 5)) << "tick " << i + 1;
+        }
     }
 }
 
@@ -329,6 +384,21 @@ TEST_F(LoopTest, TheAboutBoxStopsTheGameAndPlayResumesAtOnceWhenItCloses) {
     EXPECT_EQ(run.ticks[3].startFineClock, run.ticks[2].startFineClock + 1);
     EXPECT_EQ(run.ticks[4].startTime - run.ticks[3].startTime, 15u);
 }
+TEST_F(LoopTest, TheFineClockStandsStillInAnAboutBoxOpenedWhileTheLoopSlept) {
+    LoopRun run;
+    run.tickLimit = 4;
+    run.host.dialogMilliseconds = 500;
+    // The third tick begins at 59 ms with the clock at 11; the box opens at 62 ms.
+    run.host.aboutArrivesAt = HeadlessClockStart + 62;
+    EXPECT_EQ(Play(run), 0);
+    ASSERT_EQ(run.ticks.size(), 4u);
+    ASSERT_EQ(run.ticks[2].startTime - HeadlessClockStart, 59u);
+    ASSERT_EQ(run.ticks[2].startFineClock, 11);
+    // The step at 60 ms, none while the box stood, one on the pass after it closed.
+    EXPECT_EQ(run.ticks[3].startTime - HeadlessClockStart, 562u);
+    EXPECT_EQ(run.ticks[3].startFineClock, 13);
+}
+
 TEST_F(LoopTest, TheTimingHoldsAcrossTheClocksWrap) {
     LoopRun run;
     run.tickLimit = 40;
