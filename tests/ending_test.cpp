@@ -176,6 +176,46 @@ TEST_F(EndingTest, ABurstIsTwelveBoltsOneEverySecondTick) {
     EXPECT_EQ(strikes, expected);
 }
 
+TEST_F(EndingTest, EachBoltStartsOnTheFieldsEdgeFromItsDrawsInOrder) {
+    // The bolts' segments are bullets of class 9; the first segment lies at the start point,
+    // held to the 16-pixel steps bolts are laid on.
+    Surface sheet(256, 256);
+    Bullets->RegisterBulletClass(9, RECT{192, 232, 256, 248}, 4, &sheet);
+    ASSERT_TRUE(Effects->Spawn(128, 181, 18, 2, 360, 255));  // holds the credits still
+    bool topOrBottom = false;
+    bool leftOrRight = false;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        _srand(seed);
+        int x = 0;
+        int y = 0;
+        if ((_rand() & 1) != 0) {
+            x = _rand() / 127;
+            y = (_rand() & 1) * 362;
+            topOrBottom = true;
+        } else {
+            y = _rand() / 90;
+            x = (_rand() & 1) * 256;
+            leftOrRight = true;
+        }
+        Bullets->Clear();
+        Game.tick = 7;
+        Game.boltInterval = 1000;
+        Game.boltBurst = 25;
+        Game.phase = 0;
+        Game.shipX = 100;
+        Game.shipY = 120;
+        _srand(seed);
+        _moveending();
+        ASSERT_EQ(Bullets->slots[0].active, 1);
+        EXPECT_EQ(Bullets->slots[0].kind, Bolt);
+        EXPECT_EQ(Bullets->slots[0].originX, x / 16 * 16);
+        EXPECT_EQ(Bullets->slots[0].originY, y / 16 * 16);
+    }
+    EXPECT_TRUE(topOrBottom);
+    EXPECT_TRUE(leftOrRight);
+}
+
 TEST_F(EndingTest, OnceEveryPairIsOutTheLightningStopsAndTheShipLeavesWhenTheCaptionsHaveOpened) {
     Game.phase = EndingSteps;
     Game.tick = 5;
