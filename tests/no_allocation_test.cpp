@@ -16,6 +16,7 @@
 #include "game/state.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
+#include "platform/sound_bank.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -83,6 +84,7 @@ TEST(NoAllocationTest, PlayingAStageAllocatesNothingPerTick) {
     HeadlessHost headless;
     host = &headless;
     SetHost(&headless);
+    _usesilentaudio();
     Startup.fixedSeed = true;
     Startup.seed = 5;
     OnTickStart = OnTick;

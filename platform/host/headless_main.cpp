@@ -16,6 +16,7 @@
 #include "game/state.h"
 #include "game/window.h"
 #include "platform/host/headless_host.h"
+#include "platform/sound_bank.h"
 #include "presentation/effects.h"
 
 namespace {
@@ -293,8 +294,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // No window and no sound card: sound goes to the silent driver unless the caller chose one.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // No window and no audio at all: the sound rules and the music commands still run, on an
+    // offline device and a sequencer with no output, so a run is the same on every machine.
+    _usesilentaudio();
     static HeadlessHost host;
     Runner = &host;
     SetHost(&host);
