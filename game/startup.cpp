@@ -39,14 +39,15 @@ constexpr StringResource StringTable[] = {
 };
 
 WindowProc RegisteredProc = nullptr;
-char StartupError[512];
+// Room for the reason and a directory as long as the system allows.
+char StartupError[4096 + 512];
 
 constexpr int SpriteBitmap = 129;
 constexpr int PlayerMaskSize = 8 * 12;
 constexpr RECT PlayerMaskRect = {0, 24, 16, 48};
 
 void SetError(const char* what, const char* where) {
-    char directory[256];
+    char directory[4096];
     if (getcwd(directory, sizeof directory) == nullptr) std::snprintf(directory, sizeof directory, "%s", "?");
     std::snprintf(StartupError, sizeof StartupError, "%s (looked for in %s)", what,
                   where != nullptr ? where : directory);

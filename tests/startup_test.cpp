@@ -1,6 +1,7 @@
 #include "game/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -338,6 +339,28 @@ TEST_F(StartupRun, WithoutTheTrajectoryFileStartUpFailsAndSaysWhereItLooked) {
     EXPECT_EQ(Effects, nullptr);
     EXPECT_EQ(Bullets, nullptr);
     ASSERT_EQ(chdir(saved), 0);
+    rmdir(pattern);
+}
+
+TEST_F(StartupRun, TheFailureNamesACurrentDirectoryOfAnyLength) {
+    char pattern[] = "/tmp/mofu-deep-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string directory = pattern;
+    const std::string part(200, 'd');
+    std::vector<std::string> made;
+    for (int level = 0; level < 3; ++level) {
+        directory += "/" + part;
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+        made.push_back(directory);
+    }
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    EXPECT_FALSE(_startup());
+    const std::string error = _startuperror();
+    EXPECT_NE(error.find("mofu3.pt"), std::string::npos) << error;
+    EXPECT_NE(error.find(directory), std::string::npos) << error;
+    _destroymanagers();
+    ASSERT_EQ(chdir(saved), 0);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
     rmdir(pattern);
 }
 
