@@ -31,6 +31,74 @@ DDPIXELFORMAT Format555() {
     return f;
 }
 
+// Eight pixels at a time: both compilers we build with turn these into vector operations,
+// and where there are none they stay plain arithmetic.
+using Pixels8 = uint16_t __attribute__((vector_size(16)));
+constexpr int Lanes = 8;
+
+Pixels8 Splat(uint16_t value) { return Pixels8{value, value, value, value, value, value, value, value}; }
+
+// A colour key as one unsigned test: a pixel p is in it when (p - low) <= span, 16-bit.
+struct KeyRange {
+    bool any;  // false when no pixel value can be in the key
+    uint16_t low;
+    uint16_t span;
+};
+
+KeyRange RangeOf(const DDCOLORKEY& key) {
+    if (key.dwColorSpaceLowValue > key.dwColorSpaceHighValue || key.dwColorSpaceLowValue > 0xFFFF) {
+        return KeyRange{false, 0, 0};
+    }
+    const uint32_t high = std::min<uint32_t>(key.dwColorSpaceHighValue, 0xFFFF);
+    return KeyRange{true, static_cast<uint16_t>(key.dwColorSpaceLowValue),
+                    static_cast<uint16_t>(high - key.dwColorSpaceLowValue)};
+}
+
+// Copies w pixels left to right, leaving the target where the source pixel is in the key.
+// Reads run ahead of writes, so to may lie before from in the same row, never after it.
+void KeyedRow(uint16_t* to, const uint16_t* from, int w, const KeyRange& key) {
+    int j = 0;
+    const Pixels8 low = Splat(key.low);
+    const Pixels8 span = Splat(key.span);
+    for (; j + Lanes <= w; j += Lanes) {
+        Pixels8 source;
+        Pixels8 target;
+        std::memcpy(&source, from + j, sizeof source);
+        std::memcpy(&target, to + j, sizeof target);
+        const Pixels8 keyed = reinterpret_cast<Pixels8>((source - low) <= span);
+        target = (target & keyed) | (source & ~keyed);
+        std::memcpy(to + j, &target, sizeof target);
+    }
+    for (; j < w; ++j) {
+        const uint16_t pixel = from[j];
+        if (static_cast<uint16_t>(pixel - key.low) > key.span) to[j] = pixel;
+    }
+}
+
+void FillRow(uint16_t* to, std::size_t count, uint16_t value) {
+    std::size_t j = 0;
+    const Pixels8 all = Splat(value);
+    for (; j + Lanes <= count; j += Lanes) std::memcpy(to + j, &all, sizeof all);
+    for (; j < count; ++j) to[j] = value;
+}
+
+// One scaled row: destination pixel j reads source column sx, stepped by a whole part and a
+// remainder so that no product can overflow.
+template <bool Keyed>
+void ScaledRow(uint16_t* to, const uint16_t* from, int dw, int sx, int stepX, int restX, const KeyRange& key) {
+    int errX = 0;
+    for (int j = 0; j < dw; ++j) {
+        const uint16_t pixel = from[sx];
+        if (!Keyed || static_cast<uint16_t>(pixel - key.low) > key.span) to[j] = pixel;
+        sx += stepX;
+        errX += restX;
+        if (errX >= dw) {
+            errX -= dw;
+            ++sx;
+        }
+    }
+}
+
 }  // namespace
 
 Surface::Surface(int w, int h) : format(Format555()) {
@@ -65,12 +133,17 @@ void Surface::CopyRows(int32_t x, int32_t y, Surface* src, const RECT& s, uint32
     // overwritten before it is read.
     const bool upward = src == this && y > s.top;
     const bool leftward = src == this && y == s.top && x > s.left;
+    const KeyRange key = srcKeyed ? RangeOf(src->srcKey) : KeyRange{false, 0, 0};
     for (int i = 0; i < h; ++i) {
         const int row = upward ? h - 1 - i : i;
         const uint16_t* from = &src->At(s.left, s.top + row);
         uint16_t* to = &At(x, y + row);
-        if (!srcKeyed && !destKeyed) {
+        if (!destKeyed && !key.any) {
             std::memmove(to, from, static_cast<std::size_t>(w) * sizeof(uint16_t));
+            continue;
+        }
+        if (!destKeyed && !leftward) {
+            KeyedRow(to, from, w, key);
             continue;
         }
         for (int j = 0; j < w; ++j) {
@@ -102,13 +175,10 @@ HRESULT Surface::ColorFill(const RECT& d, uint16_t value) {
     const int w = d.right - d.left;
     if (w == width && pitch > width && d.top == 0 && d.bottom == height) {
         // The whole surface: one run over every row, padding included (nothing reads it).
-        // Four pixels at a time (the pitch is a multiple of eight pixels).
-        const uint64_t four = value * 0x0001000100010001ull;
-        const std::size_t words = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height) / 4;
-        for (std::size_t i = 0; i < words; ++i) std::memcpy(pixels + 4 * i, &four, sizeof four);
+        FillRow(pixels, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height), value);
         return DD_OK;
     }
-    for (int y = d.top; y < d.bottom; ++y) std::fill_n(&At(d.left, y), w, value);
+    for (int y = d.top; y < d.bottom; ++y) FillRow(&At(d.left, y), static_cast<std::size_t>(w), value);
     return DD_OK;
 }
 
@@ -145,23 +215,32 @@ HRESULT Surface::ScaledCopy(const RECT& d, Surface* src, const RECT& s, uint32_t
     // as a whole part and a remainder so no product can overflow.
     const int stepX = sw / dw;
     const int restX = sw % dw;
+    const KeyRange key = srcKeyed ? RangeOf(src->srcKey) : KeyRange{false, 0, 0};
     int sy = s.top;
     int errY = 0;
     for (int i = 0; i < dh; ++i) {
         const uint16_t* from = &src->At(0, sy);
         uint16_t* to = &At(d.left, d.top + i);
-        int sx = s.left;
-        int errX = 0;
-        for (int j = 0; j < dw; ++j) {
-            const uint16_t pixel = from[sx];
-            if (!(srcKeyed && InKey(pixel, src->srcKey)) && !(destKeyed && !InKey(to[j], destKey))) {
-                to[j] = pixel;
+        if (!destKeyed && src != this) {
+            if (key.any) {
+                ScaledRow<true>(to, from, dw, s.left, stepX, restX, key);
+            } else {
+                ScaledRow<false>(to, from, dw, s.left, stepX, restX, key);
             }
-            sx += stepX;
-            errX += restX;
-            if (errX >= dw) {
-                errX -= dw;
-                ++sx;
+        } else {
+            int sx = s.left;
+            int errX = 0;
+            for (int j = 0; j < dw; ++j) {
+                const uint16_t pixel = from[sx];
+                if (!(srcKeyed && InKey(pixel, src->srcKey)) && !(destKeyed && !InKey(to[j], destKey))) {
+                    to[j] = pixel;
+                }
+                sx += stepX;
+                errX += restX;
+                if (errX >= dw) {
+                    errX -= dw;
+                    ++sx;
+                }
             }
         }
         sy += sh / dh;

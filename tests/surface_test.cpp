@@ -77,6 +77,74 @@ TEST(Surface, SourceKeyRangeSkipsEveryValueInIt) {
     EXPECT_EQ(Contents(dst), (std::vector<uint16_t>{0, 9, 9, 3}));
 }
 
+// A key and the pixel values a wide picture is made of, a third of them in the key.
+struct WideKeyCase {
+    const char* name;
+    DDCOLORKEY key;
+    uint16_t inKey[3];
+    uint16_t outside[3];
+};
+
+bool InRange(uint16_t p, const DDCOLORKEY& k) { return p >= k.dwColorSpaceLowValue && p <= k.dwColorSpaceHighValue; }
+
+constexpr WideKeyCase WideKeys[] = {
+    {"black", {0, 0}, {0, 0, 0}, {1, 0x7FFF, 0x8000}},
+    {"a range", {5, 0x7000}, {5, 0x7000, 0x1234}, {4, 0x7001, 0xFFFF}},
+    {"the top values", {0xFFF0, 0x1FFFF}, {0xFFF0, 0xFFFF, 0xFFF8}, {0, 0xFFEF, 7}},
+    {"an inverted range keys nothing", {9, 3}, {0, 5, 9}, {9, 3, 0}},
+};
+
+// Wide rows of every width from 1 to 37 at several offsets, keyed: each target pixel is the
+// source's unless the source pixel is in the key.
+TEST(Surface, KeyedCopiesOfWideRowsKeepTheTargetUnderKeyPixels) {
+    for (const WideKeyCase& c : WideKeys) {
+        Surface src(48, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const int pick = (x * 5 + y * 3) % 6;
+                src.At(x, y) = pick % 2 == 0 ? c.inKey[pick / 2] : c.outside[pick / 2];
+            }
+        DDCOLORKEY key = c.key;
+        ASSERT_EQ(src.SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        for (int width = 1; width <= 37; ++width) {
+            for (int offset = 0; offset < 4; ++offset) {
+                Surface dst(48, 3);
+                FillAll(dst, 0x2222);
+                const RECT r{offset, 0, offset + width, 2};
+                ASSERT_EQ(dst.BltFast(3 - offset, 1, &src, &r, DDBLTFAST_SRCCOLORKEY), DD_OK);
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 48; ++x) {
+                        const int sx = offset + x - (3 - offset);  // the source column drawn at x
+                        const bool covered = y >= 1 && sx >= offset && sx < offset + width;
+                        const uint16_t expected =
+                            covered && !InRange(src.At(sx, y - 1), c.key) ? src.At(sx, y - 1) : 0x2222;
+                        ASSERT_EQ(dst.At(x, y), expected) << c.name << " width " << width << " offset " << offset
+                                                          << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
+// The same within one surface, moving a keyed run left along its own row and right: each
+// pixel moved is the one that stood there before the copy.
+TEST(Surface, KeyedCopyAlongItsOwnRowReadsEveryPixelBeforeItIsOverwritten) {
+    const int shifts[] = {-9, -3, -1, 1, 3, 9};
+    for (int shift : shifts) {
+        Surface s(64, 1);
+        for (int x = 0; x < 64; ++x) s.At(x, 0) = x % 3 == 0 ? 0 : static_cast<uint16_t>(100 + x);
+        std::vector<uint16_t> before = Contents(s);
+        const RECT r{12, 0, 52, 1};
+        ASSERT_EQ(s.BltFast(12 + shift, 0, &s, &r, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        for (int x = 0; x < 64; ++x) {
+            const int sx = x - shift;
+            const bool covered = sx >= 12 && sx < 52;
+            const uint16_t expected = covered && before[sx] != 0 ? before[sx] : before[x];
+            ASSERT_EQ(s.At(x, 0), expected) << "shift " << shift << " at " << x;
+        }
+    }
+}
+
 struct BadBltFast {
     const char* name;
     int32_t x, y;
@@ -146,6 +214,26 @@ TEST(Surface, ColorFillWritesBlackOrWhite) {
             for (int x = 0; x < 3; ++x) EXPECT_EQ(s.At(x, y), (y == 1 && x >= 1) ? c.pixel : 0x1111);
         ASSERT_EQ(s.Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
         for (uint16_t p : Contents(s)) EXPECT_EQ(p, c.pixel);
+    }
+}
+
+// Fills of every width from 1 to 29 at several left edges touch exactly their rectangle.
+TEST(Surface, ColorFillOfAnyWidthStaysInsideItsRectangle) {
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x7C1F;
+    for (int width = 1; width <= 29; ++width) {
+        for (int left = 0; left < 3; ++left) {
+            Surface s(33, 3);
+            FillAll(s, 0x0101);
+            const RECT r{left, 1, left + width, 2};
+            ASSERT_EQ(s.Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 33; ++x) {
+                    const bool inside = y == 1 && x >= left && x < left + width;
+                    ASSERT_EQ(s.At(x, y), inside ? 0x7C1F : 0x0101) << width << " from " << left << " at " << x;
+                }
+        }
     }
 }
 
@@ -222,6 +310,29 @@ TEST(Surface, ScaledCopyWithSourceKeyLeavesKeyPixels) {
     EXPECT_EQ(Contents(dst), (std::vector<uint16_t>{3, 3, 7, 7, 3, 3, 7, 7}));
     ASSERT_EQ(dst.Blt(&d, &src, nullptr, 0, nullptr), DD_OK);
     EXPECT_EQ(Contents(dst), (std::vector<uint16_t>{0, 0, 7, 7, 0, 0, 7, 7}));
+}
+
+// An enlarged keyed sprite wider than a handful of pixels: every target pixel is the nearest
+// source pixel (column j * sw / dw), or the old target where that pixel is in the key.
+TEST(Surface, EnlargedKeyedCopyTakesTheNearestPixelOrLeavesTheTarget) {
+    Surface sheet(20, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x) sheet.At(x, y) = (x + y) % 4 == 0 ? 0 : static_cast<uint16_t>(1 + y * 20 + x);
+    const RECT from{3, 1, 16, 5};  // 13 x 4
+    const RECT to{2, 1, 67, 21};  // 65 x 20, five times larger
+    Surface field(70, 24);
+    FillAll(field, 0x3333);
+    ASSERT_EQ(field.Blt(&to, &sheet, &from, DDBLT_KEYSRC, nullptr), DD_OK);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const bool covered = x >= 2 && x < 67 && y >= 1 && y < 21;
+            uint16_t expected = 0x3333;
+            if (covered) {
+                const uint16_t p = sheet.At(3 + (x - 2) * 13 / 65, 1 + (y - 1) * 4 / 20);
+                if (p != 0) expected = p;
+            }
+            ASSERT_EQ(field.At(x, y), expected) << x << "," << y;
+        }
 }
 
 TEST(Surface, ScaledCopyLeavingASurfaceFails) {
