@@ -289,6 +289,35 @@ TEST_F(ModesTest, ADestroyedShipLeadsToNameEntryAfterItsExplosion) {
     EXPECT_EQ(Game.mode, NameEntry);
 }
 
+TEST_F(ModesTest, TheBannerTicksLeavePlayByTheSameWays) {
+    struct Case {
+        bool shipLost;
+        int expectedMode;
+    };
+    const Case cases[] = {{true, NameEntry}, {false, Ending}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedMode);
+        StartStage();
+        _movegame();
+        ASSERT_EQ(Game.mode, StageStart);
+        _clearenemies();
+        Game.score = 500;  // places, so a name entry stays
+        if (c.shipLost) {
+            Game.exploding = 1;
+            Game.explodeTicks = 299;
+        } else {
+            Game.finalBossDefeated = 1;
+            Game.progress = 511;
+        }
+        _movegame();
+        EXPECT_EQ(Game.mode, StageStart);
+        _movegame();
+        EXPECT_EQ(Game.mode, c.expectedMode);
+        const std::pair<int, int> last = ModeChanges.back();
+        EXPECT_EQ(last, std::make_pair(static_cast<int>(StageStart), c.expectedMode));
+    }
+}
+
 TEST_F(ModesTest, ANameEntryThatDoesNotPlaceBecomesHighScoresInOneSetmode) {
     Game.mode = Playing;
     Game.score = 8;  // equal to the last row: no place
