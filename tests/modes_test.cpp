@@ -201,6 +201,28 @@ TEST_F(ModesTest, ModeChangesKeepTheMeterInertiaAndCountdowns) {
     EXPECT_EQ(Game.recoil, 2);
 }
 
+TEST_F(ModesTest, BulletsAndEffectsSurviveEveryChangeButIntoNameEntryAndStageStart) {
+    struct Case {
+        int mode;
+        bool survive;
+    };
+    const Case cases[] = {
+        {Title, true}, {Playing, true}, {HighScores, true}, {Ending, true}, {NameEntry, false}, {StageStart, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Effects->Clear();
+        Bullets->Clear();
+        ASSERT_TRUE(Effects->Spawn(10, 10, 1, 0, 4, 255));
+        Bullets->slots[9].active = 1;
+        Game.score = 500;  // a name entry that places stays one
+        _setmode(c.mode);
+        EXPECT_EQ(LiveEffects(), c.survive ? 1 : 0);
+        EXPECT_EQ(LiveBullets(), c.survive ? 1 : 0);
+        _resethighscores();
+    }
+}
+
 TEST_F(ModesTest, TheFirstStageStartTickAlreadyPlays) {
     StartStage();
     ASSERT_EQ(Game.mode, StageStart);
