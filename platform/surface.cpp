@@ -56,16 +56,24 @@ KeyRange RangeOf(const DDCOLORKEY& key) {
 
 // Copies w pixels left to right, leaving the target where the source pixel is in the key.
 // Reads run ahead of writes, so to may lie before from in the same row, never after it.
-void KeyedRow(uint16_t* to, const uint16_t* from, int w, const KeyRange& key) {
+// BlackKey: the key is the single value 0, every surface's key, tested by one comparison.
+template <bool BlackKey>
+void KeyedRowOf(uint16_t* to, const uint16_t* from, int w, const KeyRange& key) {
     int j = 0;
     const Pixels8 low = Splat(key.low);
     const Pixels8 span = Splat(key.span);
+    const Pixels8 zero = Splat(0);
     for (; j + Lanes <= w; j += Lanes) {
         Pixels8 source;
         Pixels8 target;
         std::memcpy(&source, from + j, sizeof source);
         std::memcpy(&target, to + j, sizeof target);
-        const Pixels8 keyed = reinterpret_cast<Pixels8>((source - low) <= span);
+        Pixels8 keyed;
+        if constexpr (BlackKey) {
+            keyed = reinterpret_cast<Pixels8>(source == zero);
+        } else {
+            keyed = reinterpret_cast<Pixels8>((source - low) <= span);
+        }
         target = (target & keyed) | (source & ~keyed);
         std::memcpy(to + j, &target, sizeof target);
     }
@@ -75,29 +83,37 @@ void KeyedRow(uint16_t* to, const uint16_t* from, int w, const KeyRange& key) {
     }
 }
 
+void KeyedRow(uint16_t* to, const uint16_t* from, int w, const KeyRange& key) {
+    if (key.low == 0 && key.span == 0) {
+        KeyedRowOf<true>(to, from, w, key);
+    } else {
+        KeyedRowOf<false>(to, from, w, key);
+    }
+}
+
 void FillRow(uint16_t* to, std::size_t count, uint16_t value) {
+    if ((value & 0xFF) == (value >> 8)) {
+        // Both bytes alike (black above all): the library's byte fill is the fastest.
+        std::memset(to, value & 0xFF, count * sizeof(uint16_t));
+        return;
+    }
     std::size_t j = 0;
     const Pixels8 all = Splat(value);
     for (; j + Lanes <= count; j += Lanes) std::memcpy(to + j, &all, sizeof all);
     for (; j < count; ++j) to[j] = value;
 }
 
-// One scaled row: destination pixel j reads source column sx, stepped by a whole part and a
-// remainder so that no product can overflow.
+// One scaled row: destination pixel j reads source column columns[j].
 template <bool Keyed>
-void ScaledRow(uint16_t* to, const uint16_t* from, int dw, int sx, int stepX, int restX, const KeyRange& key) {
-    int errX = 0;
+void ScaledRow(uint16_t* to, const uint16_t* from, int dw, const int* columns, const KeyRange& key) {
     for (int j = 0; j < dw; ++j) {
-        const uint16_t pixel = from[sx];
+        const uint16_t pixel = from[columns[j]];
         if (!Keyed || static_cast<uint16_t>(pixel - key.low) > key.span) to[j] = pixel;
-        sx += stepX;
-        errX += restX;
-        if (errX >= dw) {
-            errX -= dw;
-            ++sx;
-        }
     }
 }
+
+// Scaled rows up to this wide read their source columns from a table made once per copy.
+constexpr int ColumnTableSize = 1024;
 
 }  // namespace
 
@@ -216,16 +232,31 @@ HRESULT Surface::ScaledCopy(const RECT& d, Surface* src, const RECT& s, uint32_t
     const int stepX = sw / dw;
     const int restX = sw % dw;
     const KeyRange key = srcKeyed ? RangeOf(src->srcKey) : KeyRange{false, 0, 0};
+    const bool tabled = !destKeyed && src != this && dw <= ColumnTableSize;
+    int columns[ColumnTableSize];
+    if (tabled) {
+        int sx = s.left;
+        int errX = 0;
+        for (int j = 0; j < dw; ++j) {
+            columns[j] = sx;
+            sx += stepX;
+            errX += restX;
+            if (errX >= dw) {
+                errX -= dw;
+                ++sx;
+            }
+        }
+    }
     int sy = s.top;
     int errY = 0;
     for (int i = 0; i < dh; ++i) {
         const uint16_t* from = &src->At(0, sy);
         uint16_t* to = &At(d.left, d.top + i);
-        if (!destKeyed && src != this) {
+        if (tabled) {
             if (key.any) {
-                ScaledRow<true>(to, from, dw, s.left, stepX, restX, key);
+                ScaledRow<true>(to, from, dw, columns, key);
             } else {
-                ScaledRow<false>(to, from, dw, s.left, stepX, restX, key);
+                ScaledRow<false>(to, from, dw, columns, key);
             }
         } else {
             int sx = s.left;
