@@ -239,7 +239,8 @@ int _format(char* out, std::size_t size, const char* format, ...) {
 
 int _strequal(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return 0;
-    for (int i = 0; i < TextLimit; ++i) {
+    // Texts of up to 10000 characters are compared through their closing zeros.
+    for (int i = 0; i <= TextLimit; ++i) {
         if (a[i] != b[i]) return 0;
         if (a[i] == '\0') return 1;
     }

@@ -183,6 +183,10 @@ TEST(Strings, EqualLengthAndCopy) {
     EXPECT_EQ(_strequal(longText.c_str(), longText.c_str()), 0);
     const std::string limitText(9999, 'a');
     EXPECT_EQ(_strequal(limitText.c_str(), limitText.c_str()), 1);
+    // Only texts longer than 10000 characters never match: one of exactly 10000 still does.
+    const std::string fullText(10000, 'a');
+    EXPECT_EQ(_strequal(fullText.c_str(), fullText.c_str()), 1);
+    EXPECT_EQ(_strequal(fullText.c_str(), longText.c_str()), 0);
 
     EXPECT_EQ(_strlength(""), 0);
     EXPECT_EQ(_strlength("もふ"), 6);
