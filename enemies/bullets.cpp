@@ -11,6 +11,7 @@
 #include "platform/trig_table.h"
 #include "presentation/blit.h"
 #include "presentation/effects.h"
+#include "presentation/effect_pass.h"
 
 BulletManager* Bullets = nullptr;
 
@@ -372,14 +373,7 @@ void BulletManager::Destroy(int index) {
 void BulletManager::Draw(Surface* destination, Surface* source) {
     Direct3DDevice* device = Device3D;
     if (device) {
-        device->BeginScene();
-        device->SetLightState(D3DLIGHTSTATE_MATERIAL, EffectMaterialHandle);
-        device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, EffectTextureHandle);
-        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
-        device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+        _openeffectpass(device, FillModeState::Left);
     }
     for (const BulletSlot& b : slots) {
         if (!b.active) continue;

@@ -8,6 +8,7 @@
 #include "platform/trig_table.h"
 #include "presentation/blit.h"
 #include "presentation/effects.h"
+#include "presentation/effect_pass.h"
 
 namespace {
 
@@ -114,15 +115,7 @@ bool EffectsManager::DrawOn(Direct3DDevice* device, Surface* target, Surface* ba
     const int32_t t = fineClock;
     const bool evenFrame = t % 2 == 0;
 
-    device->BeginScene();
-    device->SetLightState(D3DLIGHTSTATE_MATERIAL, EffectMaterialHandle);
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, EffectTextureHandle);
-    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+    _openeffectpass(device, FillModeState::Set);
 
     D3DTLVERTEX vertices[12];
     for (const EffectSlot& s : slots) {

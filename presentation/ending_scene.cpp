@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/trig_table.h"
 #include "presentation/blit.h"
+#include "presentation/effect_pass.h"
 
 namespace {
 
@@ -71,15 +72,8 @@ void DrawQuad(const FigureCorner (&quad)[4], int angle) {
 void DrawTurningFigure() {
     int angle = Game.recoil % 360;
     if (angle < 0) angle += 360;
-    Device3D->BeginScene();
-    Device3D->SetLightState(D3DLIGHTSTATE_MATERIAL, EffectMaterialHandle);
-    Device3D->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, EffectTextureHandle);
-    Device3D->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
-    Device3D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    Device3D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    Device3D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    Device3D->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
-    Device3D->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+    // The figure's pass opens exactly like the effects' pass.
+    _openeffectpass(Device3D, FillModeState::Set);
     DrawQuad(FrontQuad, angle);
     DrawQuad(BackQuad, angle);
     Device3D->EndScene();

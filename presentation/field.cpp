@@ -10,6 +10,7 @@
 #include "presentation/blit.h"
 #include "presentation/effects.h"
 #include "presentation/numerals.h"
+#include "presentation/effect_pass.h"
 
 namespace {
 
@@ -100,14 +101,8 @@ void DrawSprite(const EnemySlot& e) {
 }
 
 void DrawEnemies() {
-    Device3D->BeginScene();
-    Device3D->SetLightState(D3DLIGHTSTATE_MATERIAL, EffectMaterialHandle);
-    Device3D->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, EffectTextureHandle);
-    Device3D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    Device3D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    Device3D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    Device3D->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
-    Device3D->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+    // The effects' pass without its fill mode.
+    _openeffectpass(Device3D, FillModeState::Left);
     for (const EnemySlot& e : EnemySlots) {
         if (!e.active) continue;
         if (e.type < 0 || e.type >= EnemyTypeCount) continue;
