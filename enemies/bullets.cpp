@@ -135,10 +135,9 @@ int BulletManager::FreeSlot() const {
     return -1;
 }
 
-void BulletManager::FireAimed(int x, int y, int targetX, int targetY, int kind, int classIndex, int speed) {
-    if (classIndex < 0 || classIndex >= BulletClassCount || !classes[classIndex].inUse) return;
+BulletSlot* BulletManager::AimedSlot(int x, int y, int targetX, int targetY, int kind, int speed) {
     const int i = FreeSlot();
-    if (i < 0) return;
+    if (i < 0) return nullptr;
     BulletSlot& b = slots[i];
     b = BulletSlot{};
     b.active = 1;
@@ -146,13 +145,16 @@ void BulletManager::FireAimed(int x, int y, int targetX, int targetY, int kind, 
     b.x = b.originX = x;
     b.y = b.originY = y;
     _aimdirection(x, y, targetX, targetY, &b.dirX, &b.dirY);
-    b.angle = 0;
     b.speed = speed != 0 ? speed : 1;
-    b.frame = 0;
-    b.spin = 0;
-    b.bulletClass = classIndex;
     b.startTime = fineClock;
-    b.carried = 0;
+    return &b;
+}
+
+void BulletManager::FireAimed(int x, int y, int targetX, int targetY, int kind, int classIndex, int speed) {
+    if (classIndex < 0 || classIndex >= BulletClassCount || !classes[classIndex].inUse) return;
+    BulletSlot* b = AimedSlot(x, y, targetX, targetY, kind, speed);
+    if (b == nullptr) return;
+    b->bulletClass = classIndex;
 }
 
 void BulletManager::FireAngled(int x, int y, int angle, int kind, int classIndex, int speed) {
@@ -206,21 +208,10 @@ void BulletManager::FireFan(int x, int y, int targetX, int targetY, int classInd
 
 void BulletManager::FireCarried(int x, int y, int targetX, int targetY, int kind, int frames, RECT rect,
                                 int speed) {
-    const int i = FreeSlot();
-    if (i < 0) return;
-    BulletSlot& b = slots[i];
-    b = BulletSlot{};
-    b.active = 1;
-    b.kind = kind;
-    b.x = b.originX = x;
-    b.y = b.originY = y;
-    _aimdirection(x, y, targetX, targetY, &b.dirX, &b.dirY);
-    b.angle = 0;
-    b.speed = speed != 0 ? speed : 1;
-    b.frame = 0;
-    b.spin = 0;
+    BulletSlot* slot = AimedSlot(x, y, targetX, targetY, kind, speed);
+    if (slot == nullptr) return;
+    BulletSlot& b = *slot;
     b.bulletClass = frames;
-    b.startTime = fineClock;
     b.carried = 1;
     b.spriteLeft = rect.left;
     b.spriteTop = rect.top;
