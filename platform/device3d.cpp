@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -71,12 +72,11 @@ struct BoundStepper {
         drem = dn - dq * d;
     }
     void Next() {
-        q += dq;
+        // Without a branch: on a slanted edge the carry comes and goes from row to row.
         rem += drem;
-        if (rem >= d) {
-            rem -= d;
-            ++q;
-        }
+        const int64_t carry = rem >= d ? 1 : 0;
+        q += dq + carry;
+        rem -= d & -carry;
     }
 };
 
@@ -141,6 +141,7 @@ struct Raster {
     int texHeight;
     uint32_t keyLow;
     uint32_t keyHigh;
+    DDCOLORKEY key;  // the same as a key record
     uint32_t alpha;  // constant opacity (flat or uniform)
     const uint8_t* over;  // the blend table of that opacity
     uint32_t srcBlend;
@@ -148,9 +149,11 @@ struct Raster {
     bool modulate;
     uint32_t red, green, blue;  // flat colour for modulation
     bool gouraudAlpha;
-    // Texture coordinates in texels and the opacity, 16.16 fixed point: value at the span's
-    // first pixel and step per pixel to the right.
+    // Texture coordinates in texels and the opacity as planes over the screen: value at
+    // (0, 0) and change per pixel to the right and down.
     double uAt0, uDx, uDy, vAt0, vDx, vDy, aAt0, aDx, aDy;
+    // The steps to the right in 16.16 fixed point.
+    int64_t du, dv, da;
 };
 
 inline int Wrap(int64_t index, int size, bool pow2) {
@@ -164,9 +167,11 @@ constexpr double FixedLimit = 1099511627776.0;  // 2^40: far beyond any texture,
 
 inline int64_t ToFixed(double value) {
     double scaled = value * 65536.0;
-    if (!(scaled > -FixedLimit * 65536.0)) scaled = -FixedLimit * 65536.0;
-    if (scaled > FixedLimit * 65536.0) scaled = FixedLimit * 65536.0;
-    return static_cast<int64_t>(std::floor(scaled));
+    scaled = scaled > -FixedLimit * 65536.0 ? scaled : -FixedLimit * 65536.0;  // NaN too
+    scaled = scaled < FixedLimit * 65536.0 ? scaled : FixedLimit * 65536.0;
+    // Rounded down: the cut toward zero, one less where that rounded a negative value up.
+    const int64_t cut = static_cast<int64_t>(scaled);
+    return cut - (static_cast<double>(cut) > scaled ? 1 : 0);
 }
 
 // One texel onto one target pixel.
@@ -202,20 +207,62 @@ inline void Put(const Raster& r, uint16_t* out, uint16_t texel, int64_t a) {
     }
 }
 
+// Eight pixels at a time (vector operations on both compilers we build with).
+using Pixels8 = uint16_t __attribute__((vector_size(16)));
+
+Pixels8 Splat(uint16_t value) { return Pixels8{value, value, value, value, value, value, value, value}; }
+
+// A run of count texels laid over the target with the constant opacity, eight at a time,
+// each channel (s * a + d * (255 - a) + 127) / 255 as the blend table has it (the division
+// done as (v + 1 + (v >> 8)) >> 8, exact for every value a channel can reach).
+template <bool Keyed>
+void BlendRun(const Raster& r, uint16_t* out, const uint16_t* texels, int count) {
+    // The key as one 16-bit test, (t - low) <= span; a key above every pixel value keys none.
+    const bool anyKey = Keyed && r.keyLow <= 0xFFFF;
+    const uint16_t low = static_cast<uint16_t>(anyKey ? r.keyLow : 0);
+    const uint16_t span = static_cast<uint16_t>(anyKey ? std::min<uint32_t>(r.keyHigh, 0xFFFF) - r.keyLow : 0);
+    const Pixels8 a = Splat(static_cast<uint16_t>(r.alpha));
+    const Pixels8 rest = Splat(static_cast<uint16_t>(255 - r.alpha));
+    const Pixels8 half = Splat(127);
+    const Pixels8 one = Splat(1);
+    const Pixels8 five = Splat(31);
+    const Pixels8 lows = Splat(low);
+    const Pixels8 spans = Splat(span);
+    auto mix = [&](Pixels8 s, Pixels8 d) {
+        const Pixels8 v = s * a + d * rest + half;
+        return (v + one + (v >> 8)) >> 8;
+    };
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        Pixels8 t;
+        Pixels8 d;
+        std::memcpy(&t, texels + j, sizeof t);
+        std::memcpy(&d, out + j, sizeof d);
+        Pixels8 value = (mix((t >> 10) & five, (d >> 10) & five) << 10) |
+                        (mix((t >> 5) & five, (d >> 5) & five) << 5) | mix(t & five, d & five);
+        if (anyKey) {
+            const Pixels8 keyed = reinterpret_cast<Pixels8>((t - lows) <= spans);
+            value = (d & keyed) | (value & ~keyed);
+        }
+        std::memcpy(out + j, &value, sizeof value);
+    }
+    for (; j < count; ++j) Put<Keyed, ConstantAlpha>(r, out + j, texels[j], 0);
+}
+
 template <bool Keyed, bool Pow2, BlendMode Mode>
 void DrawSpan(const Raster& r, int y, int x0, int x1) {
     const double fx = x0;
     const double fy = y;
     int64_t u = ToFixed(r.uAt0 + r.uDx * fx + r.uDy * fy);
     int64_t v = ToFixed(r.vAt0 + r.vDx * fx + r.vDy * fy);
-    const int64_t du = ToFixed(r.uDx);
-    const int64_t dv = ToFixed(r.vDx);
+    const int64_t du = r.du;
+    const int64_t dv = r.dv;
     int64_t a = 0;
     int64_t da = 0;
     if constexpr (Mode == General) {
         if (r.gouraudAlpha) {
             a = ToFixed(r.aAt0 + r.aDx * fx + r.aDy * fy);
-            da = ToFixed(r.aDx);
+            da = r.da;
         }
     }
     uint16_t* out = r.target + static_cast<std::ptrdiff_t>(y) * r.targetPitch;
@@ -223,6 +270,21 @@ void DrawSpan(const Raster& r, int y, int x0, int x1) {
         // The whole span reads one texture row (the usual upright quad).
         const uint16_t* row = r.texels + static_cast<std::ptrdiff_t>(Wrap(v >> 16, r.texHeight, Pow2)) * r.texPitch;
         const int width = r.texWidth;
+        if constexpr (Mode == Opaque || Mode == ConstantAlpha) {
+            // One texel a pixel without wrapping: a run of the texture row laid down whole.
+            const int first = Wrap(u >> 16, width, Pow2);
+            const int count = x1 - x0 + 1;
+            if (du == 65536 && r.texPitch != 0 && count <= width - first) {
+                if constexpr (Mode == ConstantAlpha) {
+                    BlendRun<Keyed>(r, out + x0, row + first, count);
+                } else if constexpr (Keyed) {
+                    _copykeyedrow(out + x0, row + first, count, r.key);
+                } else {
+                    std::memcpy(out + x0, row + first, static_cast<std::size_t>(count) * sizeof(uint16_t));
+                }
+                return;
+            }
+        }
         for (int x = x0; x <= x1; ++x, u += du) Put<Keyed, Mode>(r, out + x, row[Wrap(u >> 16, width, Pow2)], 0);
         return;
     }
@@ -472,6 +534,7 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
             keyed = true;
             r.keyLow = key.dwColorSpaceLowValue;
             r.keyHigh = key.dwColorSpaceHighValue;
+            r.key = key;
         }
     } else {
         // No texture: the flat vertex colour, as a one-texel texture.
@@ -537,6 +600,9 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
         plane(v[0]->color >> 24, v[1]->color >> 24, v[2]->color >> 24, r.aAt0, r.aDx, r.aDy);
         r.aAt0 += 0.5;  // rounded, not cut
     }
+    r.du = ToFixed(r.uDx);
+    r.dv = ToFixed(r.vDx);
+    r.da = ToFixed(r.aDx);
     const SpanFunction span = PickSpan(keyed, pow2, mode);
 
     // Rows whose sample line crosses the triangle, clipped to the target.

@@ -134,6 +134,15 @@ Surface::~Surface() {
     delete[] pixels;
 }
 
+void _copykeyedrow(uint16_t* to, const uint16_t* from, int count, const DDCOLORKEY& key) {
+    const KeyRange range = RangeOf(key);
+    if (!range.any) {
+        std::memmove(to, from, static_cast<std::size_t>(count > 0 ? count : 0) * sizeof(uint16_t));
+        return;
+    }
+    KeyedRow(to, from, count, range);
+}
+
 HRESULT Surface::CheckUsable() const {
     if (lost) return DDERR_SURFACELOST;
     if (locked || dcOut) return DDERR_SURFACEBUSY;

@@ -364,6 +364,11 @@ private:
     bool lost = false;
 };
 
+// Copies count pixels left to right, leaving the target pixel wherever the source pixel lies
+// in the key (none when the key's low value is above its high one). The target may start
+// before the source in one row, never after it.
+void _copykeyedrow(uint16_t* to, const uint16_t* from, int count, const DDCOLORKEY& key);
+
 // The 5-5-5 pixel of 8-bit red, green and blue: the low three bits of each are dropped.
 constexpr uint16_t _rgb555(uint32_t red, uint32_t green, uint32_t blue) {
     return static_cast<uint16_t>(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | ((blue & 0xF8) >> 3));

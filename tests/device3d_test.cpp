@@ -76,6 +76,104 @@ TEST(Device3D, QuadCoversExactlyItsPixelsWithOneTexelEach) {
     }
 }
 
+// Opaque upright quads one texel a pixel, wide enough to be laid down a run at a time: each
+// pixel is its texel, the target stays under key texels when keying is on, and a run that
+// passes the texture's right edge wraps to its left.
+struct WideQuadCase {
+    const char* name;
+    float left;
+    float width;
+    int firstTexel;
+    bool keyed;
+};
+
+TEST(Device3D, WideOpaqueQuadLaysEachTexelOnceAndWraps) {
+    const WideQuadCase cases[] = {
+        {"inside the texture, keyed", 3, 29, 1, true},
+        {"inside the texture, unkeyed", 0, 32, 0, false},
+        {"past the right edge, keyed", 5, 24, 20, true},
+        {"past the right edge, unkeyed", 9, 17, 24, false},
+        {"short run", 40, 3, 7, true},
+    };
+    for (const WideQuadCase& c : cases) {
+        Surface target(64, 6);
+        Surface texture(32, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 32; ++x) texture.At(x, y) = (x + y) % 3 == 0 ? 0 : static_cast<uint16_t>(y * 32 + x + 1);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 64; ++x) target.At(x, y) = Backdrop;
+        Direct3DDevice device(&target, &texture);
+        device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, c.keyed ? 1 : 0);
+        device.SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+        const float u0 = static_cast<float>(c.firstTexel) / 32;
+        std::vector<D3DTLVERTEX> q = Quad(c.left, 1, c.left + c.width, 5, u0, 0.0f, u0 + c.width / 32, 1.0f);
+        device.BeginScene();
+        ASSERT_EQ(device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, q.data(), 4, D3DDP_WAIT), D3D_OK);
+        device.EndScene();
+        const int left = static_cast<int>(c.left);
+        const int right = left + static_cast<int>(c.width);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint16_t expected = Backdrop;
+                if (y >= 1 && y < 5 && x >= left && x < right) {
+                    const uint16_t texel = texture.At((c.firstTexel + x - left) % 32, y - 1);
+                    expected = c.keyed && texel == 0 ? Backdrop : texel;
+                }
+                ASSERT_EQ(target.At(x, y), expected) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
+// Translucent upright quads one texel a pixel, wide enough to be blended a run at a time:
+// every channel of every pixel is (texel * alpha + under * (255 - alpha) + 127) / 255, and
+// key texels leave the target as it was, its unused top bit included.
+TEST(Device3D, WideTranslucentQuadBlendsEveryChannelOfEveryPixel) {
+    const uint32_t alphas[] = {1, 64, 128, 200, 254};
+    for (uint32_t alpha : alphas) {
+        Surface target(40, 3);
+        Surface texture(32, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 32; ++x)
+                texture.At(x, y) = x % 5 == 0 ? 0 : static_cast<uint16_t>((x * 2731 + y * 977) & 0x7FFF);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 40; ++x) target.At(x, y) = static_cast<uint16_t>((x * 1871 + y * 4421) & 0xFFFF);
+        Surface before(40, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 40; ++x) before.At(x, y) = target.At(x, y);
+        Direct3DDevice device(&target, &texture);
+        device.SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+        device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        device.SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA);
+        std::vector<D3DTLVERTEX> q = Quad(4, 1, 34, 3, 1.0f / 32, 0.0f, 31.0f / 32, 1.0f, alpha);
+        device.BeginScene();
+        ASSERT_EQ(device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, q.data(), 4, D3DDP_WAIT), D3D_OK);
+        device.EndScene();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint32_t under = before.At(x, y);
+                uint32_t expected = under;
+                if (y >= 1 && x >= 4 && x < 34) {
+                    const uint32_t texel = texture.At(x - 3, y - 1);
+                    if (texel != 0) {
+                        expected = 0;
+                        for (int shift : {10, 5, 0}) {
+                            const uint32_t t = (texel >> shift) & 31;
+                            const uint32_t d = (under >> shift) & 31;
+                            expected |= ((t * alpha + d * (255 - alpha) + 127) / 255) << shift;
+                        }
+                    }
+                }
+                ASSERT_EQ(target.At(x, y), expected) << "alpha " << alpha << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Device3D, TexelIsTheWholePartOfCoordinateTimesSize) {
     Scene s;
     s.EffectStates();
