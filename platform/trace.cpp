@@ -103,7 +103,7 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DDERR_SURFACEALREADYDEPENDENT, "DDERR_SURFACEALREADYDEPENDENT  ,// すでに依存しているサーフェスに依存させようとした。 "},
     {DDERR_SURFACEBUSY, "DDERR_SURFACEBUSY  ,// サーフェスが別のスレッドにロックされているのでアクセスできない。 "},
     {DDERR_SURFACEISOBSCURED, "DDERR_SURFACEISOBSCURED  ,// サーフェスが隠れているのでアクセスできない。 "},
-    {DDERR_SURFACELOST, "DDERR_SURFACELOST  ,// サーフェスのメモリが失われたのでアクセスできない。表示モードの変更や別のアプリケーションの排他的な使用によってサーフェスのメモリが解放されたときに起きる。使い続けるには、サーフェスを元に戻してから内容を描き直さなければならない。 "},
+    {DDERR_SURFACELOST, "DDERR_SURFACELOST  ,// サーフェスのメモリが失われたのでアクセスできない。表示モードの変更や別のアプリケーションの排他的な使用でメモリが解放されると起きる。使うにはサーフェスを元に戻して描き直さなければならない。 "},
     {DDERR_SURFACENOTATTACHED, "DDERR_SURFACENOTATTACHED  ,// 要求されたサーフェスは付いていない。 "},
     {DDERR_TOOBIGHEIGHT, "DDERR_TOOBIGHEIGHT  ,// 要求された高さが大きすぎる。 "},
     {DDERR_TOOBIGSIZE, "DDERR_TOOBIGSIZE  ,// 要求された大きさが大きすぎる。 "},

@@ -100,6 +100,168 @@ TEST(ErrorNames, TableRowsHaveDistinctRealCodes) {
                  "DDERR_XALIGN  // 与えられた矩形を必要とされる範囲に水平一列に並べることができなかった。 ");
 }
 
+struct RowCase {
+    const char* name;
+    uint32_t code;
+};
+
+// Each row names its code and the codes are the platform's own, in the table's order.
+TEST(ErrorNames, RowsNameTheirCodesInTableOrder) {
+    const RowCase rows[] = {
+        {"DD_OK", 0x00000000},
+        {"DDERR_ALREADYINITIALIZED", 0x88760005},
+        {"DDERR_BLTFASTCANTCLIP", 0x8876023E},
+        {"DDERR_CANNOTATTACHSURFACE", 0x8876000A},
+        {"DDERR_CANNOTDETACHSURFACE", 0x88760014},
+        {"DDERR_CANTCREATEDC", 0x88760249},
+        {"DDERR_CANTDUPLICATE", 0x88760247},
+        {"DDERR_CANTLOCKSURFACE", 0x887601B3},
+        {"DDERR_CANTPAGELOCK", 0x88760280},
+        {"DDERR_CANTPAGEUNLOCK", 0x88760294},
+        {"DDERR_CLIPPERISUSINGHWND", 0x88760237},
+        {"DDERR_COLORKEYNOTSET", 0x88760190},
+        {"DDERR_CURRENTLYNOTAVAIL", 0x88760028},
+        {"DDERR_DCALREADYCREATED", 0x8876026C},
+        {"DDERR_DEVICEDOESNTOWNSURFACE", 0x887602BB},
+        {"DDERR_DIRECTDRAWALREADYCREATED", 0x88760232},
+        {"DDERR_EXCEPTION", 0x88760037},
+        {"DDERR_EXCLUSIVEMODEALREADYSET", 0x88760245},
+        {"DDERR_GENERIC", 0x80004005},
+        {"DDERR_HEIGHTALIGN", 0x8876005A},
+        {"DDERR_HWNDALREADYSET", 0x8876023B},
+        {"DDERR_HWNDSUBCLASSED", 0x8876023A},
+        {"DDERR_IMPLICITLYCREATED", 0x8876024C},
+        {"DDERR_INCOMPATIBLEPRIMARY", 0x8876005F},
+        {"DDERR_INVALIDCAPS", 0x88760064},
+        {"DDERR_INVALIDCLIPLIST", 0x8876006E},
+        {"DDERR_INVALIDDIRECTDRAWGUID", 0x88760231},
+        {"DDERR_INVALIDMODE", 0x88760078},
+        {"DDERR_INVALIDOBJECT", 0x88760082},
+        {"DDERR_INVALIDPARAMS", 0x80070057},
+        {"DDERR_INVALIDPIXELFORMAT", 0x88760091},
+        {"DDERR_INVALIDPOSITION", 0x88760243},
+        {"DDERR_INVALIDRECT", 0x88760096},
+        {"DDERR_INVALIDSURFACETYPE", 0x88760250},
+        {"DDERR_LOCKEDSURFACES", 0x887600A0},
+        {"DDERR_MOREDATA", 0x887602B2},
+        {"DDERR_NO3D", 0x887600AA},
+        {"DDERR_NOALPHAHW", 0x887600B4},
+        {"DDERR_NOBLTHW", 0x8876023F},
+        {"DDERR_NOCLIPLIST", 0x887600CD},
+        {"DDERR_NOCLIPPERATTACHED", 0x88760238},
+        {"DDERR_NOCOLORCONVHW", 0x887600D2},
+        {"DDERR_NOCOLORKEY", 0x887600D7},
+        {"DDERR_NOCOLORKEYHW", 0x887600DC},
+        {"DDERR_NOCOOPERATIVELEVELSET", 0x887600D4},
+        {"DDERR_NODC", 0x8876024A},
+        {"DDERR_NODDROPSHW", 0x88760240},
+        {"DDERR_NODIRECTDRAWHW", 0x88760233},
+        {"DDERR_NODIRECTDRAWSUPPORT", 0x887600DE},
+        {"DDERR_NOEMULATION", 0x88760235},
+        {"DDERR_NOEXCLUSIVEMODE", 0x887600E1},
+        {"DDERR_NOFLIPHW", 0x887600E6},
+        {"DDERR_NOGDI", 0x887600F0},
+        {"DDERR_NOHWND", 0x88760239},
+        {"DDERR_NOMIPMAPHW", 0x8876024F},
+        {"DDERR_NOMIRRORHW", 0x887600FA},
+        {"DDERR_NONONLOCALVIDMEM", 0x88760276},
+        {"DDERR_NOOPTIMIZEHW", 0x88760258},
+        {"DDERR_NOOVERLAYDEST", 0x88760242},
+        {"DDERR_NOOVERLAYHW", 0x88760104},
+        {"DDERR_NOPALETTEATTACHED", 0x8876023C},
+        {"DDERR_NOPALETTEHW", 0x8876023D},
+        {"DDERR_NORASTEROPHW", 0x88760118},
+        {"DDERR_NOROTATIONHW", 0x88760122},
+        {"DDERR_NOSTRETCHHW", 0x88760136},
+        {"DDERR_NOT4BITCOLOR", 0x8876013C},
+        {"DDERR_NOT4BITCOLORINDEX", 0x8876013D},
+        {"DDERR_NOT8BITCOLOR", 0x88760140},
+        {"DDERR_NOTAOVERLAYSURFACE", 0x88760244},
+        {"DDERR_NOTEXTUREHW", 0x8876014A},
+        {"DDERR_NOTFLIPPABLE", 0x88760246},
+        {"DDERR_NOTFOUND", 0x887600FF},
+        {"DDERR_NOTINITIALIZED", 0x800401F0},
+        {"DDERR_NOTLOADED", 0x88760259},
+        {"DDERR_NOTLOCKED", 0x88760248},
+        {"DDERR_NOTPAGELOCKED", 0x887602A8},
+        {"DDERR_NOTPALETTIZED", 0x8876024D},
+        {"DDERR_NOVSYNCHW", 0x8876014F},
+        {"DDERR_NOZBUFFERHW", 0x88760154},
+        {"DDERR_NOZOVERLAYHW", 0x8876015E},
+        {"DDERR_OUTOFCAPS", 0x88760168},
+        {"DDERR_OUTOFMEMORY", 0x8007000E},
+        {"DDERR_OUTOFVIDEOMEMORY", 0x8876017C},
+        {"DDERR_OVERLAYCANTCLIP", 0x8876017E},
+        {"DDERR_OVERLAYCOLORKEYONLYONEACTIVE", 0x88760180},
+        {"DDERR_OVERLAYNOTVISIBLE", 0x88760241},
+        {"DDERR_PALETTEBUSY", 0x88760183},
+        {"DDERR_PRIMARYSURFACEALREADYEXISTS", 0x88760234},
+        {"DDERR_REGIONTOOSMALL", 0x88760236},
+        {"DDERR_SURFACEALREADYATTACHED", 0x8876019A},
+        {"DDERR_SURFACEALREADYDEPENDENT", 0x887601A4},
+        {"DDERR_SURFACEBUSY", 0x887601AE},
+        {"DDERR_SURFACEISOBSCURED", 0x887601B8},
+        {"DDERR_SURFACELOST", 0x887601C2},
+        {"DDERR_SURFACENOTATTACHED", 0x887601CC},
+        {"DDERR_TOOBIGHEIGHT", 0x887601D6},
+        {"DDERR_TOOBIGSIZE", 0x887601E0},
+        {"DDERR_TOOBIGWIDTH", 0x887601EA},
+        {"DDERR_UNSUPPORTED", 0x80004001},
+        {"DDERR_UNSUPPORTEDFORMAT", 0x887601FE},
+        {"DDERR_UNSUPPORTEDMASK", 0x88760208},
+        {"DDERR_UNSUPPORTEDMODE", 0x8876024E},
+        {"DDERR_VERTICALBLANKINPROGRESS", 0x88760219},
+        {"DDERR_VIDEONOTACTIVE", 0x887602B7},
+        {"DDERR_WASSTILLDRAWING", 0x8876021C},
+        {"DDERR_WRONGMODE", 0x8876024B},
+        {"DDERR_XALIGN", 0x88760230},
+    };
+    ASSERT_EQ(std::size(rows), ErrorNameTable.size());
+    for (std::size_t i = 0; i < ErrorNameTable.size(); ++i) {
+        EXPECT_EQ(static_cast<uint32_t>(ErrorNameTable[i].code), rows[i].code) << "row " << i << " " << rows[i].name;
+        const std::string text = ErrorNameTable[i].text;
+        const std::string name = rows[i].name;
+        // The name, then a blank, a comma or the separator's "//": never a longer name.
+        EXPECT_EQ(text.rfind(name, 0), 0u) << "row " << i << ": " << text;
+        ASSERT_GT(text.size(), name.size());
+        EXPECT_TRUE(text[name.size()] == ' ' || text[name.size()] == ',') << "row " << i << ": " << text;
+    }
+}
+
+// Bytes a text takes in the game's own Shift-JIS: one for plain and half-width characters,
+// two for every other (here three-byte UTF-8) character.
+std::size_t ShiftJisBytes(const std::string& text) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            bytes += 1;
+            i += 1;
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        uint32_t point = c & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (text[i + k] & 0x3F);
+        bytes += point >= 0xFF61 && point <= 0xFF9F ? 1 : 2;
+        i += length;
+    }
+    return bytes;
+}
+
+TEST(ErrorNames, SurfaceLostHasTheLongestTextAt212Bytes) {
+    std::size_t longest = 0;
+    const char* longestName = "";
+    for (const ErrorName& row : ErrorNameTable) {
+        const std::size_t bytes = ShiftJisBytes(row.text);
+        if (bytes > longest) {
+            longest = bytes;
+            longestName = row.text;
+        }
+    }
+    EXPECT_EQ(std::string(longestName).rfind("DDERR_SURFACELOST ", 0), 0u) << longestName;
+    EXPECT_EQ(longest, 212u);
+}
+
 struct CodeCase {
     uint32_t code;
     const char* prefix;
