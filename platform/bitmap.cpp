@@ -155,6 +155,21 @@ void _bitblt(HDC dc, int32_t x, int32_t y, const BmpImage& image) {
     const int64_t firstY = y < 0 ? -static_cast<int64_t>(y) : 0;
     const int64_t lastX = std::min<int64_t>(image.width, static_cast<int64_t>(surface.Width()) - x);
     const int64_t lastY = std::min<int64_t>(image.height, static_cast<int64_t>(surface.Height()) - y);
+    if (image.bitsPerPixel == 8) {
+        // Each colour of the table converted once; an index past the table reads as black.
+        uint16_t colours[256] = {};
+        for (int32_t i = 0; i < image.colourCount && i < 256; ++i) {
+            const uint8_t* entry = image.colours + static_cast<std::size_t>(i) * 4;
+            colours[i] = _rgb555(entry[2], entry[1], entry[0]);
+        }
+        for (int64_t row = firstY; row < lastY; ++row) {
+            const int64_t stored = image.topDown ? row : image.height - 1 - row;
+            const uint8_t* from = image.pixels + static_cast<std::size_t>(stored) * image.rowBytes;
+            uint16_t* to = &surface.At(static_cast<int>(x + firstX), static_cast<int>(y + row));
+            for (int64_t col = firstX; col < lastX; ++col) *to++ = colours[from[col]];
+        }
+        return;
+    }
     for (int64_t row = firstY; row < lastY; ++row) {
         for (int64_t col = firstX; col < lastX; ++col) {
             surface.At(static_cast<int>(x + col), static_cast<int>(y + row)) =

@@ -192,6 +192,52 @@ TEST(Bitmap, CopyIntoASurfaceIsCutToIt) {
     }
 }
 
+// An 8-bit picture copied into a surface, stored either way and placed partly off either
+// side: each pixel its colour, an index past the colour table black, the rest untouched.
+struct PlacedCopyCase {
+    const char* name;
+    bool topDown;
+    int32_t x;
+    int32_t y;
+};
+
+TEST(Bitmap, EightBitCopyPlacesEveryPixelWithItsColour) {
+    const std::vector<Rgb> table = {{255, 255, 255}, {255, 0, 0}, {8, 16, 248}};
+    const uint16_t colour[3] = {0x7FFF, 0x7C00, (1 << 10) | (2 << 5) | 31};
+    std::vector<std::vector<uint8_t>> rows(3, std::vector<uint8_t>(5));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rows[y][x] = static_cast<uint8_t>((x + 2 * y) % 4 == 3 ? 250 : (x + y) % 3);
+    const PlacedCopyCase cases[] = {
+        {"bottom-up inside", false, 1, 1},
+        {"top-down inside", true, 1, 1},
+        {"off the left and top", false, -2, -1},
+        {"off the right and bottom", true, 4, 3},
+    };
+    for (const PlacedCopyCase& c : cases) {
+        const std::vector<uint8_t> file = MakeBmp(5, 3, 8, c.topDown, table, rows);
+        BmpImage image;
+        ASSERT_TRUE(_readbmp(file.data(), file.size(), image)) << c.name;
+        Surface s(7, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) s.At(x, y) = 0x1111;
+        HDC dc = nullptr;
+        ASSERT_EQ(s.GetDC(&dc), DD_OK);
+        _bitblt(dc, c.x, c.y, image);
+        ASSERT_EQ(s.ReleaseDC(dc), DD_OK);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const int px = x - c.x;
+                const int py = y - c.y;
+                uint16_t expected = 0x1111;
+                if (px >= 0 && px < 5 && py >= 0 && py < 3) {
+                    const uint8_t index = rows[py][px];
+                    expected = index < 3 ? colour[index] : 0;
+                }
+                EXPECT_EQ(s.At(x, y), expected) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Bitmap, LoadingAMissingResourceCopiesNothing) {
     Surface s(4, 4);
     s.At(1, 1) = 0x2222;
