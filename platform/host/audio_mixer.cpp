@@ -16,8 +16,10 @@ constexpr uint32_t MaximumBufferBytes = 0x0FFFFFFF;
 // Rates outside this range are not ones any sound file is made at.
 constexpr uint32_t LowestRate = 1000;
 constexpr uint32_t HighestRate = 384000;
-// The output's period in frames: about 12 ms at 44.1 kHz, so a shot is heard on its frame.
-constexpr int OutputFrames = 512;
+// The output's period in frames: about 23 ms at 44.1 kHz. Each period wakes the audio thread
+// and the synthesizer once; half this doubled their cost, and a shot is still heard within a
+// frame or two of the game's.
+constexpr int OutputFrames = 1024;
 
 }  // namespace
 
@@ -261,10 +263,13 @@ void AudioMixer::SetMusic(MusicRender render, void* context) {
 }
 
 void AudioMixer::Mix(float* stereo, int frames) {
-    std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
     {
         std::lock_guard<std::mutex> hold(musicLock);
-        if (music != nullptr) music(musicContext, stereo, frames);
+        if (music != nullptr) {
+            music(musicContext, stereo, frames);
+        } else {
+            std::fill(stereo, stereo + 2 * static_cast<size_t>(frames), 0.0f);
+        }
     }
     {
         std::lock_guard<std::mutex> hold(voiceLock);

@@ -14,7 +14,8 @@ class AudioMixer {
 public:
     // The rate buffers are converted to while no output is open.
     static constexpr int DefaultRate = 44100;
-    // Renders frames stereo frames of music into stereo (interleaved, already zeroed).
+    // Renders frames stereo frames of music into stereo (interleaved), writing every sample,
+    // silence included, so the mixer does not clear the block first.
     using MusicRender = void (*)(void* context, float* stereo, int frames);
 
     static AudioMixer& Instance();

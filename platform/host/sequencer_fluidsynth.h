@@ -72,6 +72,8 @@ private:
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
+    // The player's length in ticks once its file is loaded; 0 before.
+    int totalTicks = 0;
     std::string alias;
     std::string fileName;
     std::vector<uint8_t> file;
