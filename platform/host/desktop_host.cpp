@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/host/about_box.h"
@@ -121,12 +122,18 @@ struct DesktopHostState {
     std::deque<Message> queue;
     std::atomic<uint32_t> wakeEvent{0};  // an SDL user event that only wakes a waiting pump
     std::atomic<bool> videoReady{false};
-    std::atomic<SDL_threadID> gameThread{0};
-    // On X11 the loop sleeps in poll() on the display connection and on a pipe that other
-    // threads write to: far fewer system calls a wake than SDL's own wait. -1: SDL's wait.
+    const std::thread::id gameThread = std::this_thread::get_id();  // the host is made there
+    // On X11 every wait of ours, the game loop's and the menu's and the About box's, sleeps
+    // in poll() on the display connection and on a pipe that other threads write to: far
+    // fewer system calls a wake than SDL's own wait, and other threads never call SDL. SDL's
+    // wait would arm its own wake-up, a message sent on a second connection to the window
+    // waited on; another thread's event could then send it to a window (the About box, or
+    // the main window at exit) already destroyed, and the X error ends the program.
+    // -1: SDL's wait, woken by an SDL event pushed from the other thread.
     int displayFd = -1;
     Display* display = nullptr;
-    int wakePipe[2] = {-1, -1};
+    int wakePipe[2] = {-1, -1};  // the write end is used and closed under queueLock
+    bool pushWake = false;       // under queueLock: no pipe, wake SDL's wait with an event
 
     SDL_Window* window = nullptr;
     uint32_t windowId = 0;
@@ -174,31 +181,38 @@ struct DesktopHostState {
     int ClientHeight() const { return std::max(0, windowHeight - MenuBar::BarHeight); }
 
     void Post(const Message& message) {
+        // The game's own thread is never asleep while it posts; another thread wakes it.
+        const bool otherThread = std::this_thread::get_id() != gameThread;
+        bool push = false;
         {
             std::lock_guard<std::mutex> hold(queueLock);
             queue.push_back(message);
+            if (otherThread && wakePipe[1] >= 0) {
+                const char byte = 1;
+                [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
+            } else if (otherThread) {
+                push = pushWake;
+            }
         }
-        // The game's own thread is never asleep while it posts; another thread wakes it.
         const uint32_t wake = wakeEvent.load();
-        if (videoReady.load() && wake != 0 && SDL_ThreadID() != gameThread.load()) {
+        if (push && wake != 0) {
             SDL_Event event{};
             event.type = wake;
             SDL_PushEvent(&event);
-            if (wakePipe[1] >= 0) {
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
-            }
         }
     }
 
     void OpenDirectWait() {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-        if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        const bool x11 = SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+        std::lock_guard<std::mutex> hold(queueLock);
+        if (!x11 || pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
             wakePipe[0] = wakePipe[1] = -1;
+            pushWake = true;
             return;
         }
+        pushWake = false;
         display = info.info.x11.display;
         displayFd = ConnectionNumber(display);
     }
@@ -206,6 +220,8 @@ struct DesktopHostState {
     void CloseDirectWait() {
         displayFd = -1;
         display = nullptr;
+        std::lock_guard<std::mutex> hold(queueLock);
+        pushWake = false;
         for (int& fd : wakePipe) {
             if (fd >= 0) close(fd);
             fd = -1;
@@ -226,6 +242,19 @@ struct DesktopHostState {
         }
         return true;
     }
+    // The next SDL event, waiting up to the given milliseconds for it (-1: as long as it
+    // takes). 1: an event; 0: none came in time, or another thread posted a message (the
+    // caller looks at the queue); -1: SDL's wait failed.
+    int WaitEvent(SDL_Event& e, int32_t milliseconds) {
+        if (displayFd < 0) {
+            if (milliseconds < 0) return SDL_WaitEvent(&e) != 0 ? 1 : -1;
+            return SDL_WaitEventTimeout(&e, milliseconds) != 0 ? 1 : 0;
+        }
+        if (SDL_PollEvent(&e)) return 1;
+        if (!DirectWait(milliseconds)) return 0;
+        return SDL_PollEvent(&e) ? 1 : 0;
+    }
+
     bool QueueEmpty() {
         std::lock_guard<std::mutex> hold(queueLock);
         return queue.empty();
@@ -577,7 +606,9 @@ struct DesktopHostState {
         while (menu.Active() && window != nullptr) {
             if (!DispatchQueued()) break;
             SDL_Event e;
-            if (!SDL_WaitEvent(&e)) break;
+            const int got = WaitEvent(e, -1);
+            if (got < 0) break;
+            if (got == 0) continue;
             if (Track(e, Context::Menu)) {
                 if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) break;
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) break;
@@ -636,7 +667,6 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
             return false;
         }
         state->videoReady = true;
-        state->gameThread = SDL_ThreadID();
         const uint32_t wake = SDL_RegisterEvents(1);
         state->wakeEvent = wake == static_cast<uint32_t>(-1) ? 0 : wake;
     }
@@ -789,7 +819,9 @@ void DesktopHost::WaitMessage() {
     state->Pump();
     while (state->QueueEmpty() && state->videoReady) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e) == 0) return;
+        const int got = state->WaitEvent(e, -1);
+        if (got < 0) return;
+        if (got == 0) continue;
         state->lastPump = SDL_GetTicks() - 1;
         state->TranslateAndPump(e);
     }
@@ -844,7 +876,9 @@ int64_t DesktopHost::DialogBox(int, DialogProc proc) {
         if (!s.DispatchQueued()) break;
         if (!s.dialogOpen) break;
         SDL_Event e;
-        if (!SDL_WaitEvent(&e)) break;
+        const int got = s.WaitEvent(e, -1);
+        if (got < 0) break;
+        if (got == 0) continue;
         if (e.type == SDL_QUIT) {
             // Ending the program from outside closes the box and then the window.
             proc(WM_COMMAND, static_cast<uint64_t>(IDCANCEL), 0);
