@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -144,6 +145,27 @@ TEST_F(SequencerTest, PauseHoldsThePlaceAndPlayResumesFromIt) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[1].code, MCI_NOTIFY_SUCCESSFUL_CODE);
     EXPECT_NEAR(played + rest.frames, sequencer.Rate() * 3 / 2, 2 * Block);
+}
+
+// The mixer does not clear the output block before the music renders into it, so every
+// render writes every sample, silence included, whatever the block held before.
+TEST_F(SequencerTest, EveryRenderWritesTheWholeBlock) {
+    std::vector<float> block(2 * Block);
+    auto Stale = [&] {
+        std::fill(block.begin(), block.end(), std::nanf(""));
+        sequencer.Render(block.data(), Block);
+        return std::count_if(block.begin(), block.end(), [](float s) { return std::isnan(s); });
+    };
+    EXPECT_EQ(Stale(), 0) << "before anything is open";
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u);
+    EXPECT_EQ(Stale(), 0) << "open, not yet played";
+    ASSERT_EQ(Send("play Target from 0"), 0u);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(Stale(), 0) << "playing, block " << i;
+    ASSERT_EQ(Send("pause Target "), 0u);
+    EXPECT_EQ(Stale(), 0) << "paused";
+    for (float sample : block) EXPECT_EQ(sample, 0.0f);
+    ASSERT_EQ(Send("close Target "), 0u);
+    EXPECT_EQ(Stale(), 0) << "closed";
 }
 
 TEST_F(SequencerTest, ANewerNotifyingPlaySupersedesTheOlder) {

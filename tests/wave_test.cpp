@@ -1,6 +1,7 @@
 // Reading WAV file images, and the buffers the software mixer makes from their formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -365,6 +366,29 @@ TEST_F(MixerBuffers, LoudVoicesTogetherAreClampedNotWrapped) {
     }
     std::vector<float> out = Mix(10);
     EXPECT_FLOAT_EQ(out[4], 1.0f);
+}
+
+// The mixer hands the output block to the music first and does not clear it: whatever the
+// block held before (the output's last period) must never be heard.
+void SteadyMusic(void* level, float* stereo, int frames) {
+    for (int i = 0; i < 2 * frames; ++i) stereo[i] = *static_cast<float*>(level);
+}
+
+TEST_F(MixerBuffers, ABlockHoldsOnlyThisPeriodsMusicAndVoices) {
+    AudioMixer& mixer = AudioMixer::Instance();
+    std::vector<float> out(2 * 50, 0.75f);
+    mixer.Mix(out.data(), 50);
+    for (float sample : out) ASSERT_EQ(sample, 0.0f) << "silence replaces what the block held";
+
+    float level = 0.25f;
+    mixer.SetMusic(SteadyMusic, &level);
+    SoundBuffer* buffer = Make(Format(1, 1, 44100, 8), Bytes(400, 0xC0));
+    ASSERT_NE(buffer, nullptr);
+    buffer->Play(0, 0, 0);
+    std::fill(out.begin(), out.end(), -0.5f);
+    mixer.Mix(out.data(), 50);
+    mixer.SetMusic(nullptr, nullptr);
+    for (float sample : out) ASSERT_NEAR(sample, 0.75f, 0.01f) << "the music with the voice added";
 }
 
 }  // namespace
