@@ -3,6 +3,7 @@
 # window as a player sees it (title, a 256 x 362 client area below the menu bar, centred on
 # the screen, stretching when resized), opens and closes the About box from the keyboard, and
 # ends the game through the menu's exit command: the process must exit 0 after its teardown.
+# The frame reaches the window through the computed colour conversion on this 24-bit screen.
 # Without a display the game must fail with a clear line instead of running unseen.
 #
 # The client area's size is read from the line the game writes on standard error when
@@ -73,6 +74,12 @@ grep -q "no display" "$work/nodisplay.txt" || fail "without a display: $(cat "$w
 game_pid=$!
 
 wait_for_line "first frame"
+# On this 24-bit screen the frame's 5-5-5 pixels are worked out, not looked up in a table:
+# the game checks the working against the window format's own mapping for every colour
+# first and falls back to the table on any difference.
+wait_for_line "frame pixels "
+grep -q "frame pixels worked out for the window format SDL_PIXELFORMAT_RGB888" "$log" ||
+  fail "the frame's pixels are not worked out for this screen: $(grep -m1 'frame pixels' "$log")"
 wid=$(xdotool search --name '^mofu\^2$' | head -1)
 [ -n "$wid" ] || fail "no window titled mofu^2"
 title=$(xdotool getwindowname "$wid")
