@@ -32,7 +32,7 @@ constexpr SoundFont SoundFonts[] = {
 // The gain for a soundfont not in the list.
 constexpr double DefaultGain = 0.18;
 // Voices the synthesizer sounds at once.
-constexpr int Polyphony = 64;
+constexpr int Polyphony = 96;
 
 double GainFor(const std::string& path) {
     for (const SoundFont& font : SoundFonts) {
@@ -164,8 +164,8 @@ bool FluidSequencer::EnsureSynth() {
     // the music sets its instruments at its start anyway.
     fluid_settings_setint(settings, "player.reset-synth", 0);
     // The shipped theme sounds at most 78 voices at once, most of them the pad's and the drums'
-    // fading tails; past this many the faintest tail gives way, which cannot be heard, and a
-    // dense stretch costs no more than this.
+    // fading tails, so it never meets this ceiling; a denser file named in the settings gives
+    // up its faintest tails past it rather than cost without bound.
     fluid_settings_setint(settings, "synth.polyphony", Polyphony);
     synth = new_fluid_synth(settings);
     if (synth == nullptr || fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
