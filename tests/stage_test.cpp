@@ -399,11 +399,13 @@ TEST_F(ShippedStage, TheBossesStandWhereTheStageNeedsThem) {
 }
 
 TEST_F(ShippedStage, MatchesItsTextMap) {
-    std::string out = ::testing::TempDir() + "rebuilt.mmp";
+    // A name of this process's own, so runs of two builds at once do not share the file.
+    std::string out = ::testing::TempDir() + "rebuilt-" + std::to_string(getpid()) + ".mmp";
     std::string command = "python3 " + std::string(MOFU_SOURCE_DIR) + "/tools/make_stage.py " +
                           std::string(MOFU_SOURCE_DIR) + "/tools/stage1.txt " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(out), bytes) << "data/stage1.mmp is compiled from tools/stage1.txt";
+    std::remove(out.c_str());
 }
 
 TEST_F(ShippedStage, NeverNeedsMoreThanTwentySlots) {
