@@ -135,8 +135,8 @@ void ExpandRow(const uint16_t* source, uint32_t* out, int width, uint32_t fill) 
     const __m128i fillHigh = _mm_set1_epi16(static_cast<short>(fill >> 16));
     for (; x + 8 <= width; x += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-        // (b * 33) >> 2; (g << 5) * 66 is (g * 33 >> 2) << 8 above eight low bits cleared after;
-        // (r << 10) * 528 >> 16 is r * 33 >> 2.
+        // Blue: (b * 33) >> 2. Green: (g << 5) * 66 is (g * 33) << 6, whose high byte is
+        // g * 33 >> 2. Red: (r << 10) * 528 >> 16 is r * 33 >> 2.
         const __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, blueMask), times33), 2);
         const __m128i green = _mm_and_si128(_mm_mullo_epi16(_mm_and_si128(v, greenMask), times66), highByte);
         const __m128i red = _mm_mulhi_epu16(_mm_and_si128(v, redMask), redScale);
