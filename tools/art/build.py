@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's five bitmaps into resources/ and their contact sheets into docs/art/.
 
-Run from anywhere: python3 tools/art/build.py [--placeholder]
+Run from anywhere: python3 tools/art/build.py [sheet|title|names|effects|ending ...]
 """
 import os
 import sys
@@ -20,12 +20,8 @@ OUTPUTS = [("bitmap129", "sheet"), ("bitmap130", "title"), ("bitmap131", "names"
 
 
 def main(argv):
-    if "--placeholder" in argv:
-        import placeholder as source
-        makers = {name: getattr(source, name) for _, name in OUTPUTS}
-    else:
-        import importlib
-        makers = {name: (lambda n=name: importlib.import_module(n).draw()) for _, name in OUTPUTS}
+    import importlib
+    makers = {name: (lambda n=name: importlib.import_module(n).draw()) for _, name in OUTPUTS}
     only = [a for a in argv if not a.startswith("--")]
     os.makedirs(os.path.join(ROOT, "docs", "art"), exist_ok=True)
     for bitmap, name in OUTPUTS:
