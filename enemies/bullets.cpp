@@ -135,7 +135,7 @@ int BulletManager::FreeSlot() const {
     return -1;
 }
 
-BulletSlot* BulletManager::AimedSlot(int x, int y, int targetX, int targetY, int kind, int speed) {
+BulletSlot* BulletManager::NewSlot(int x, int y, int kind) {
     const int i = FreeSlot();
     if (i < 0) return nullptr;
     BulletSlot& b = slots[i];
@@ -144,10 +144,16 @@ BulletSlot* BulletManager::AimedSlot(int x, int y, int targetX, int targetY, int
     b.kind = kind;
     b.x = b.originX = x;
     b.y = b.originY = y;
-    _aimdirection(x, y, targetX, targetY, &b.dirX, &b.dirY);
-    b.speed = speed != 0 ? speed : 1;
     b.startTime = fineClock;
     return &b;
+}
+
+BulletSlot* BulletManager::AimedSlot(int x, int y, int targetX, int targetY, int kind, int speed) {
+    BulletSlot* b = NewSlot(x, y, kind);
+    if (b == nullptr) return nullptr;
+    _aimdirection(x, y, targetX, targetY, &b->dirX, &b->dirY);
+    b->speed = speed != 0 ? speed : 1;
+    return b;
 }
 
 void BulletManager::FireAimed(int x, int y, int targetX, int targetY, int kind, int classIndex, int speed) {
@@ -160,21 +166,13 @@ void BulletManager::FireAimed(int x, int y, int targetX, int targetY, int kind, 
 void BulletManager::FireAngled(int x, int y, int angle, int kind, int classIndex, int speed) {
     const int a = _degrees(angle);
     if (classIndex < 0 || classIndex >= BulletClassCount || !classes[classIndex].inUse) return;
-    const int i = FreeSlot();
-    if (i < 0) return;
-    BulletSlot& b = slots[i];
-    b = BulletSlot{};
-    b.active = 1;
-    b.kind = kind;
-    b.x = b.originX = x;
-    b.y = b.originY = y;
+    BulletSlot* slot = NewSlot(x, y, kind);
+    if (slot == nullptr) return;
+    BulletSlot& b = *slot;
     b.dirX = TrigCos[a] / 100;
     b.dirY = TrigSin[a] / 100;
     b.speed = speed != 0 ? speed : 1;
-    b.spin = 0;
     b.bulletClass = classIndex;
-    b.startTime = fineClock;
-    b.carried = 0;
     if (kind == Needle) {
         // A needle's picture is its heading; its angle field counts its age.
         b.frame = (a % 180) / 10;

@@ -111,6 +111,9 @@ class BulletManager {
 
   private:
     int FreeSlot() const;
+    // The first free slot, cleared and taken by a bullet of kind at (x, y) from now on; null
+    // when all are busy.
+    BulletSlot* NewSlot(int x, int y, int kind);
     // The first free slot, taken by a bullet from (x, y) toward (targetX, targetY) from now on;
     // null when all are busy.
     BulletSlot* AimedSlot(int x, int y, int targetX, int targetY, int kind, int speed);

@@ -80,20 +80,9 @@ BoltPoint BulletManager::Subdivide(int ax, int ay, int bx, int by, BoltPoint pre
 
 void BulletManager::AddSegment(int x, int y, int piece) {
     if (!classes[BoltClass].inUse) return;
-    const int i = FreeSlot();
-    if (i < 0) return;
-    BulletSlot& b = slots[i];
-    b = BulletSlot{};
-    b.active = 1;
-    b.kind = Bolt;
-    b.x = b.originX = x;
-    b.y = b.originY = y;
-    b.dirX = b.dirY = 0;
-    b.spin = 0;
-    b.angle = 0;  // its age in updates
-    b.speed = 0;
-    b.frame = piece * 8;
-    b.bulletClass = BoltClass;
-    b.startTime = fineClock;
-    b.carried = 0;
+    // A segment stays put (no direction, speed 0); its angle counts its age in updates.
+    BulletSlot* b = NewSlot(x, y, Bolt);
+    if (b == nullptr) return;
+    b->frame = piece * 8;
+    b->bulletClass = BoltClass;
 }
