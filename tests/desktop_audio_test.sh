@@ -47,14 +47,9 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display number itself and writes it to the given descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display.txt" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display.txt" ] && break; sleep 0.1; done
-[ -s "$work/display.txt" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display.txt")"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+# shellcheck source=support/xvfb.sh
+. "$(dirname "$0")/support/xvfb.sh"
+start_xvfb
 
 # Waits up to 30 s (a sanitizer build on a busy machine starts slowly) for a line matching
 # the pattern on the game's standard error.
