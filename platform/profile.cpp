@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -175,9 +177,11 @@ uint32_t CopyOut(std::string_view value, char* out, uint32_t outSize) {
 }
 
 // Writes the new text beside the file and then puts it in the file's place, so a failed write
-// never leaves the settings half written.
+// never leaves the settings half written. The side file carries the process number: two games
+// started from one folder never write into each other's side file, so a reader always finds
+// one whole file or the other.
 bool WriteFile(const char* path, const std::string& text) {
-    const std::string temporary = std::string(path) + ".new";
+    const std::string temporary = std::string(path) + ".new." + std::to_string(getpid());
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 std::vector<uint8_t> _image(int32_t count, const std::vector<PathPoint>& points, std::size_t extra = 0) {
@@ -27,7 +29,7 @@ std::vector<uint8_t> _image(int32_t count, const std::vector<PathPoint>& points,
 }
 
 std::string _writetemp(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = test_support::scratchDir() + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return path;
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -120,7 +122,7 @@ TEST_F(PathTest, RejectsCountsTheFileCannotHold) {
 
 TEST_F(PathTest, FileFaultsAreReportedWithTheFileName) {
     char error[256] = "";
-    const std::string missing = ::testing::TempDir() + "no_such_dir/mofu3.pt";
+    const std::string missing = test_support::scratchDir() + "no_such_dir/mofu3.pt";
     EXPECT_FALSE(_loadtrajectory(missing.c_str(), error, sizeof error));
     EXPECT_NE(std::strstr(error, missing.c_str()), nullptr) << error;
     EXPECT_NE(std::strstr(error, "could not be opened"), nullptr) << error;

@@ -18,6 +18,7 @@
 #include "platform/random.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::vector<uint8_t> stageImage(int32_t columns, int32_t rows, const std::vector
 }
 
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = test_support::scratchDir() + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -168,15 +169,15 @@ TEST_F(Stage, BadFilesAreRejectedWithALineNamingThem) {
 
 TEST_F(Stage, MissingOrUnreadableFilesAreReported) {
     char message[300] = "";
-    std::string missing = ::testing::TempDir() + "no_such_stage.mmp";
+    std::string missing = test_support::scratchDir() + "no_such_stage.mmp";
     EXPECT_EQ(_readstage(missing.c_str(), message, sizeof message), StageLoadResult::CannotOpen);
     EXPECT_NE(std::strstr(message, "no_such_stage.mmp"), nullptr);
-    std::string folder = ::testing::TempDir();
+    std::string folder = test_support::scratchDir();
     EXPECT_NE(_readstage(folder.c_str(), message, sizeof message), StageLoadResult::Loaded) << "a folder";
 }
 
 TEST_F(Stage, AMissingStageFileEndsTheGameWithAnError) {
-    std::string dir = ::testing::TempDir() + "empty_game_folder";
+    std::string dir = test_support::scratchDir() + "empty_game_folder";
     mkdir(dir.c_str(), 0755);
     EXPECT_EXIT(
         {
@@ -188,7 +189,7 @@ TEST_F(Stage, AMissingStageFileEndsTheGameWithAnError) {
 }
 
 TEST_F(Stage, ABadStageFileEndsTheGameWithAnError) {
-    std::string dir = ::testing::TempDir() + "bad_game_folder";
+    std::string dir = test_support::scratchDir() + "bad_game_folder";
     mkdir(dir.c_str(), 0755);
     writeFile("bad_game_folder/stage1.mmp", stageImage(0, 3, {}));
     EXPECT_EXIT(
@@ -201,7 +202,7 @@ TEST_F(Stage, ABadStageFileEndsTheGameWithAnError) {
 }
 
 TEST_F(Stage, TheStageFileInTheCurrentFolderLoads) {
-    std::string dir = ::testing::TempDir() + "good_game_folder";
+    std::string dir = test_support::scratchDir() + "good_game_folder";
     mkdir(dir.c_str(), 0755);
     writeFile("good_game_folder/stage1.mmp", stageImage(3, 1, {0, Diver, 0}));
     char old[4096];
@@ -399,8 +400,7 @@ TEST_F(ShippedStage, TheBossesStandWhereTheStageNeedsThem) {
 }
 
 TEST_F(ShippedStage, MatchesItsTextMap) {
-    // A name of this process's own, so runs of two builds at once do not share the file.
-    std::string out = ::testing::TempDir() + "rebuilt-" + std::to_string(getpid()) + ".mmp";
+    std::string out = test_support::scratchDir() + "rebuilt.mmp";
     std::string command = "python3 " + std::string(MOFU_SOURCE_DIR) + "/tools/make_stage.py " +
                           std::string(MOFU_SOURCE_DIR) + "/tools/stage1.txt " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
