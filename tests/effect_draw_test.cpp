@@ -231,6 +231,21 @@ TEST_F(EffectDraw, CaptionOpensFromItsCentreOnceCountPassesEight) {
     }
 }
 
+TEST_F(EffectDraw, CaptionCopiesTheMiddleOfItsLine) {
+    // Every backdrop pixel names its own column and row, so the copy shows where it came from.
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 256; ++x) backdrop->At(x, y) = static_cast<uint16_t>(1 + x + 256 * (y % 64));
+    // Caption 2 is 120, 40 .. 240, 72: centre 180. At count 18 it is 10 pixels open either side.
+    EffectSlot& s = Place(0, 20, 100, 150);
+    s.caption = 2;
+    s.count = 18;
+    DrawPass();
+    for (int row = 0; row < 32; ++row)
+        for (int k = 0; k < 20; ++k)
+            ASSERT_EQ(target->At(90 + k, 142 + row), backdrop->At(170 + k, 40 + row)) << k << ", " << row;
+    EXPECT_EQ(Painted(), 20 * 32);
+}
+
 TEST_F(EffectDraw, LaterSlotsLieOverEarlierOnesCaptionsIncluded) {
     // Slot 0: a fireball under the caption; slot 1: the caption (rows 92 .. 123 around x 128);
     // slot 2: another fireball over its right part.

@@ -103,8 +103,11 @@ TEST_F(EffectsPool, TablesHoldEachKindsFramesAndPicture) {
     };
     const Case cases[] = {
         {1, 6, {0, 0, 32, 32}},      {2, 5, {0, 32, 24, 56}},     {3, 3, {0, 112, 16, 128}},
-        {7, 4, {80, 120, 88, 128}},  {8, 3, {80, 112, 88, 120}},  {11, 1, {96, 144, 144, 160}},
-        {12, 1, {0, 160, 256, 176}}, {14, 4, {0, 192, 8, 200}},   {17, 1, {0, 240, 16, 256}},
+        {4, 1, {0, 144, 48, 160}},   {5, 1, {0, 64, 32, 96}},     {6, 1, {32, 64, 80, 112}},
+        {7, 4, {80, 120, 88, 128}},  {8, 3, {80, 112, 88, 120}},  {9, 1, {0, 144, 48, 160}},
+        {10, 1, {48, 144, 96, 160}}, {11, 1, {96, 144, 144, 160}}, {12, 1, {0, 160, 256, 176}},
+        {13, 4, {0, 176, 24, 192}},  {14, 4, {0, 192, 8, 200}},   {15, 4, {0, 200, 8, 208}},
+        {16, 4, {0, 208, 8, 216}},   {17, 1, {0, 240, 16, 256}},  {18, 1, {64, 224, 86, 248}},
         {19, 1, {64, 224, 86, 248}}, {20, 1, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -114,6 +117,21 @@ TEST_F(EffectsPool, TablesHoldEachKindsFramesAndPicture) {
         EXPECT_EQ(r.top, c.rect.top) << "kind " << c.kind;
         EXPECT_EQ(r.right, c.rect.right) << "kind " << c.kind;
         EXPECT_EQ(r.bottom, c.rect.bottom) << "kind " << c.kind;
+    }
+}
+
+TEST_F(EffectsPool, CaptionTableHoldsEachCreditLine) {
+    const EffectRect lines[CreditCaptionCount] = {
+        {0, 0, 0, 0},     {0, 0, 208, 32},   {120, 40, 240, 72}, {0, 0, 0, 0},
+        {0, 32, 112, 72}, {0, 72, 80, 104},  {0, 104, 152, 144}, {0, 144, 160, 184},
+        {0, 184, 256, 224}, {0, 248, 256, 288}, {0, 288, 256, 320},
+    };
+    for (int caption = 0; caption < CreditCaptionCount; ++caption) {
+        const EffectRect& r = _captionrect(caption);
+        EXPECT_EQ(r.left, lines[caption].left) << "caption " << caption;
+        EXPECT_EQ(r.top, lines[caption].top) << "caption " << caption;
+        EXPECT_EQ(r.right, lines[caption].right) << "caption " << caption;
+        EXPECT_EQ(r.bottom, lines[caption].bottom) << "caption " << caption;
     }
 }
 
@@ -268,6 +286,39 @@ TEST_F(EffectsPool, ShellLeavesTrailOnOddClockAndSparksInItsLastSteps) {
     EXPECT_TRUE(spark.fixedPoint);
     // The spark landed above the shell's slot, so it has already had its first move.
     EXPECT_EQ(spark.x, s.x / 10000 * 10000 + spark.vx * 15 / 10);
+}
+
+TEST_F(EffectsPool, ShellTrailsUntilItsLastTwoStepsThenSparks) {
+    struct Case {
+        int stepsLeft;
+        uint32_t spawned;
+    };
+    const Case cases[] = {{4, 15}, {2, 15}, {1, 16}, {0, 16}};
+    for (const Case& c : cases) {
+        manager->Clear();
+        fineClock = 1;
+        ASSERT_TRUE(manager->Spawn(100, 100, 14, 0, 1000, 0));
+        manager->slots[0].stepsLeft = c.stepsLeft;
+        manager->Update();  // odd clock, no step
+        EXPECT_EQ(manager->slots[1].kind, c.spawned) << "steps left " << c.stepsLeft;
+    }
+}
+
+TEST_F(EffectsPool, FadingStarsEndOnlyBelowFour) {
+    struct Case {
+        uint32_t kind;
+        int alphaBefore;
+        bool freed;
+    };
+    // The small star fades by 2, the sparkle too: 6 leaves 4 and lives, 5 leaves 3 and ends.
+    const Case cases[] = {{17, 6, false}, {17, 5, true}, {19, 6, false}, {19, 5, true}};
+    for (const Case& c : cases) {
+        manager->Clear();
+        ASSERT_TRUE(manager->Spawn(10, 20, c.kind, 0, 128, 255));
+        manager->slots[0].alpha = static_cast<uint8_t>(c.alphaBefore);
+        manager->Update();
+        EXPECT_EQ(manager->slots[0].kind == 0, c.freed) << "kind " << c.kind << " alpha " << c.alphaBefore;
+    }
 }
 
 TEST_F(EffectsPool, SpawnedIntoHigherSlotIsUpdatedInTheSamePassLowerSlotWaits) {
