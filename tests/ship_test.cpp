@@ -223,6 +223,16 @@ TEST_F(PlayStep, ShotsMeetEnemiesWhereTheyStoodBeforeTheyMove) {
     EXPECT_EQ(shots[0].power, 0);
 }
 
+TEST_F(PlayStep, AShotAtTheTopEdgeStillStrikesTheRowsOnTheField) {
+    // After its move the shot's top is at y -3, cell row -1 (halved toward zero): that row is
+    // passed over and rows 0 .. 2 are read. The enemy's cells begin at row 2.
+    EnemySlot& e = place(0, 100, 4, 5, 0);
+    shots[0] = {4, 110, 2};
+    _playstep();
+    EXPECT_EQ(e.hitPoints, 1);
+    EXPECT_EQ(shots[0].power, 0);
+}
+
 TEST_F(PlayStep, ADyingEnemysCellsAreIgnored) {
     EnemySlot& e = place(0, 100, 100, 5, 0);
     e.dying = 1;
@@ -320,6 +330,19 @@ TEST_F(PlayStep, TheGridIsClippedAtEveryEdge) {
     EXPECT_EQ(second, 3 * 6);
     EXPECT_EQ(cell(127, 180), 2);
     EXPECT_EQ(cell(124, 180), 0);
+}
+
+TEST_F(PlayStep, AnEnemyAtAnOddNegativePositionHalvesTowardZero) {
+    // (-3, -3) gives the corner cell (-1, -1): 11 x 15 of the 12 x 16 cells lie on the grid.
+    EnemySlot& e = place(0, -3, -3, 1, 0);
+    e.type = 0;
+    _buildgrid();
+    int cells = 0;
+    for (int16_t v : CollisionGrid) cells += v == 1 ? 1 : 0;
+    EXPECT_EQ(cells, 11 * 15);
+    EXPECT_EQ(cell(10, 14), 1);
+    EXPECT_EQ(cell(11, 0), 0);
+    EXPECT_EQ(cell(0, 15), 0);
 }
 
 TEST_F(PlayStep, TheShipIsStampedLastOverEnemies) {
@@ -451,6 +474,7 @@ TEST_F(ShipAndBullets, AHitWhileExplodingChangesNothing) {
     _playstep();
     EXPECT_EQ(Game.hits, 1);
     EXPECT_EQ(Game.explodeTicks, 11);
+    EXPECT_EQ(liveBullets(), 0) << "the exploding ship is still stamped, so the bullet ends on it";
 }
 
 TEST_F(ShipAndBullets, TheInvincibleShipCountsOneHitATick) {
