@@ -57,7 +57,10 @@ TEST_F(Slots, SpawningFillsTheSlotFromTheTypeTables) {
     struct Case {
         int type, hitPoints, armour;
     };
-    const Case cases[] = {{0, 2, 0}, {1, 2, 3}, {2, 6, 1}, {7, 5, 1}, {10, 1, 3}, {12, 5, 2}, {14, 64, 0}};
+    const Case cases[] = {
+        {0, 2, 0},  {1, 2, 3},  {2, 6, 1},  {3, 4, 0},   {4, 2, 0},   {5, 2, 0},   {6, 2, 3},   {7, 5, 1},
+        {8, 3, 0},  {9, 8, 0},  {10, 1, 3}, {11, 2, 1},  {12, 5, 2},  {13, 64, 2}, {14, 64, 0}, {15, 255, 2},
+    };
     for (const Case& c : cases) {
         SetUp();
         // A slot left dirty by an earlier enemy starts clean.
@@ -71,8 +74,9 @@ TEST_F(Slots, SpawningFillsTheSlotFromTheTypeTables) {
         EXPECT_EQ(e.hitPoints, c.hitPoints) << c.type;
         EXPECT_EQ(e.armour, c.armour) << c.type;
         EXPECT_FALSE(e.dying);
-        EXPECT_FALSE(e.isFinalBoss);
-        EXPECT_FALSE(e.isStageBoss);
+        // Only the bosses' own set-up calls mark them.
+        EXPECT_EQ(e.isFinalBoss, c.type == 15 ? 1 : 0) << c.type;
+        EXPECT_EQ(e.isStageBoss, c.type == 13 ? 1 : 0) << c.type;
         EXPECT_EQ(e.corners[3].y, 0);
     }
 }
