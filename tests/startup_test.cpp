@@ -19,9 +19,12 @@
 #include "game/window.h"
 #include "platform/graphics.h"
 #include "platform/host/headless_host.h"
+#include "platform/music.h"
 #include "platform/profile.h"
 #include "platform/random.h"
+#include "platform/sequencer.h"
 #include "platform/sound_bank.h"
+#include "platform/trace.h"
 #include "presentation/effects.h"
 #include "presentation/stars.h"
 
@@ -240,6 +243,75 @@ TEST_F(WindowTest, OtherCommandsAndMessagesLeaveTheGameAlone) {
     EXPECT_EQ(Queued(), std::vector<uint32_t>{});
 }
 
+// Records the music commands the window procedure causes; status answers with mode.
+class RecordingSequencer final : public Sequencer {
+  public:
+    uint32_t SendCommand(const char* command, char* reply, uint32_t replySize, bool) override {
+        sent.emplace_back(command);
+        if (std::string(command).rfind("status", 0) == 0 && replySize > 0) {
+            std::snprintf(reply, replySize, "%s", mode.c_str());
+        }
+        return 0;
+    }
+    bool GetErrorString(uint32_t, char* text, uint32_t size) override {
+        if (size > 0) text[0] = '\0';
+        return false;
+    }
+
+    std::vector<std::string> sent;
+    std::string mode;
+};
+
+// The music is open under its alias, as after the first play.
+class WindowMusicTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        SetSequencer(&sequencer);
+        musicOn = 1;
+        MusicPlayer = MusicPlayerState{};
+        _strcopy(MusicPlayer.lastPath, "music.mid");
+    }
+    void TearDown() override {
+        SetSequencer(nullptr);
+        musicOn = 0;
+        MusicPlayer = MusicPlayerState{};
+        WindowTest::TearDown();
+    }
+
+    RecordingSequencer sequencer;
+};
+
+TEST_F(WindowMusicTest, DeactivationPausesTheMusicAndReactivationResumesIt) {
+    sequencer.mode = "playing";
+    _windowproc(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(sequencer.sent, std::vector<std::string>{"pause Target "});
+    sequencer.sent.clear();
+    sequencer.mode = "paused";
+    _windowproc(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(sequencer.sent, (std::vector<std::string>{"status Target mode", "play Target Notify"}));
+}
+
+TEST_F(WindowMusicTest, OnlyASuccessfulEndStartsTheMusicAgain) {
+    struct Case {
+        uint64_t code;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {MCI_NOTIFY_SUCCESSFUL, {"status Target mode", "play Target from 0 Notify"}},
+        {MCI_NOTIFY_SUPERSEDED, {}},
+        {MCI_NOTIFY_ABORTED, {}},
+        {MCI_NOTIFY_FAILURE, {}},
+    };
+    sequencer.mode = "stopped";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        sequencer.sent.clear();
+        EXPECT_EQ(_windowproc(MM_MCINOTIFY, c.code, 0), 0);
+        EXPECT_EQ(sequencer.sent, c.sent);
+    }
+}
+
 TEST_F(WindowTest, ClosingByTheFrameEndsTheGameLikeExit) {
     Queued();
     _windowproc(WM_CLOSE, 0, 0);
@@ -328,7 +400,14 @@ TEST_F(StartupRun, WithoutTheTrajectoryFileStartUpFailsAndSaysWhereItLooked) {
     char pattern[] = "/tmp/mofu-empty-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     ASSERT_EQ(chdir(pattern), 0);
+    static std::vector<std::string> traced;
+    traced.clear();
+    SetTraceListener([](const char* line) { traced.emplace_back(line); });
     EXPECT_FALSE(_startup());
+    SetTraceListener(nullptr);
+    // After the device set-up's two viewport lines, the one line naming the missing file.
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced.back(), "軌道ファイルが見つからない\n");
     const std::string error = _startuperror();
     EXPECT_NE(error.find("mofu3.pt"), std::string::npos) << error;
     EXPECT_NE(error.find(pattern), std::string::npos) << error;
