@@ -477,6 +477,26 @@ TEST_F(Behaviour, OrbiterFarOffTheShipStaysExact) {
     EXPECT_EQ(e.x, static_cast<int32_t>(240 + (dx * 9998 - dy * 174) / 10000));
 }
 
+TEST_F(Behaviour, CountsThatRunForEverWrapInsteadOfOverflowing) {
+    // An orbiter round a ship that stays put and a materialiser heading straight up never leave.
+    struct Case {
+        int type, state, heading;
+    };
+    const Case cases[] = {{7, 1, 0}, {5, 2, 270}};
+    for (const Case& c : cases) {
+        e = EnemySlot{};
+        e.active = 1;
+        e.type = e.kind = c.type;
+        e.state = c.state;
+        e.work1 = e.x = 100;
+        e.work2 = e.y = 100;
+        e.work5 = c.heading;
+        e.counter = INT32_MAX;
+        step();
+        EXPECT_EQ(e.counter, INT32_MIN) << "type " << c.type;
+    }
+}
+
 // Behaviour 8, the phantom dasher.
 TEST_F(Behaviour, PhantomDasherStartsIntangibleTowardARandomPoint) {
     std::vector<int> r = draws(11, 2);
