@@ -452,7 +452,16 @@ TEST_F(BulletsTest, SpinnerMovesOneUpdateOfTravelAndDropsANeedleEachUpdate) {
         EXPECT_EQ(needle.kind, Needle);
         EXPECT_EQ(needle.x, 100 + 30 * (n - 1));
         EXPECT_EQ(needle.bulletClass, 4);
+        EXPECT_EQ(needle.angle, 1) << "a needle in a higher slot is updated in the pass that made it";
     }
+    // A needle dropped into a lower free slot waits for the next pass.
+    manager->Clear();
+    manager->FireAimed(50, 50, 50, 50, Plain, 0, 1);
+    manager->FireAngled(100, 100, 0, Spinner, 4, 30);  // slot 1
+    manager->slots[0].active = 0;
+    Update(-1);
+    EXPECT_EQ(manager->slots[0].kind, Needle);
+    EXPECT_EQ(manager->slots[0].angle, 0);
 }
 
 TEST_F(BulletsTest, NeedleStaysAndLives21Updates) {
@@ -567,6 +576,16 @@ TEST_F(BulletsTest, OnlyBreakableHomingAndBombMarkEmptyCells) {
     }
 }
 
+TEST_F(BulletsTest, TouchingBulletStillFinishesItsTest) {
+    // The ship's cell is the bullet's first; the rest of its 8 x 8 cells are still marked.
+    Cell(50, 50) = ShipCell;
+    manager->FireAimed(100, 100, 100, 200, Breakable, 3, 7);
+    EXPECT_EQ(Update(), Breakable + 1);
+    EXPECT_FALSE(manager->slots[0].active);
+    EXPECT_EQ(Cell(51, 50), BulletCellBase);
+    EXPECT_EQ(Cell(57, 57), BulletCellBase);
+}
+
 TEST_F(BulletsTest, KeyMinusOneNeverReports) {
     std::fill(grid.begin(), grid.end(), ShipCell);
     manager->FireAimed(100, 100, 100, 200, Plain, 0, 7);
@@ -645,6 +664,8 @@ TEST_F(BulletsTest, HitTestStaysInsideTheGrid) {
         {250, 100, 127, 50, 1},  // the last column
         {100, -6, 50, 0, 1},    {100, 360, 50, 180, 1},  // the last row
         {-6, 100, 1, 50, 0},                             // cx = -3: mask column 4 would be needed
+        {-5, 100, 1, 50, 1},                             // cx = -5 / 2 = -2, truncated toward zero
+        {100, -5, 50, 1, 1},                             // likewise cy
     };
     for (const Case& c : cases) {
         manager->Clear();
