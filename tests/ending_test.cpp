@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/graphics.h"
 #include "platform/host/headless_host.h"
 #include "platform/random.h"
+#include "platform/sound_bank.h"
+#include "platform/surface.h"
 #include "presentation/effects.h"
 
 namespace {
@@ -33,6 +36,27 @@ std::vector<Caption> SpiralingCaptions() {
     }
     return found;
 }
+
+// A sound buffer that only counts its plays.
+class CountingBuffer final : public SoundBuffer {
+  public:
+    HRESULT Play(uint32_t, uint32_t, uint32_t) override {
+        ++plays;
+        return DS_OK;
+    }
+    HRESULT Stop() override { return DS_OK; }
+    HRESULT GetStatus(uint32_t* status) override {
+        *status = 0;
+        return DS_OK;
+    }
+    HRESULT SetCurrentPosition(uint32_t) override { return DS_OK; }
+    HRESULT SetPan(int32_t) override { return DS_OK; }
+    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
+    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
+    uint32_t Release() override { return 0; }
+
+    int plays = 0;
+};
 
 class EndingTest : public ::testing::Test {
   protected:
@@ -214,6 +238,42 @@ TEST_F(EndingTest, EachBoltStartsOnTheFieldsEdgeFromItsDrawsInOrder) {
     }
     EXPECT_TRUE(topOrBottom);
     EXPECT_TRUE(leftOrRight);
+}
+
+TEST_F(EndingTest, EveryBoltOfABurstEndsAtTheShipWithoutThunder) {
+    // The last segment a bolt lays lies within one 16-pixel step of its end point.
+    CountingBuffer thunder;
+    const SoundBankState savedBank = SoundBank;
+    const uint8_t savedSoundOn = soundOn;
+    SoundBank = SoundBankState{};
+    SoundBank.slots[0] = SoundSlot{6, 0, &thunder};
+    soundOn = 1;
+    Surface sheet(256, 256);
+    Bullets->RegisterBulletClass(9, RECT{192, 232, 256, 248}, 4, &sheet);
+    ASSERT_TRUE(Effects->Spawn(128, 181, 18, 2, 360, 255));  // holds the credits still
+    Game.tick = 7;  // the ship does not drift on this tick
+    Game.boltInterval = 1000;
+    Game.boltBurst = 25;
+    Game.phase = 0;
+    Game.shipX = 100;
+    Game.shipY = 120;
+    int bolts = 0;
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        Bullets->Clear();
+        _moveending();
+        int last = -1;
+        for (int slot = 0; slot < BulletSlotCount; ++slot)
+            if (Bullets->slots[slot].active) last = slot;
+        if (last < 0) continue;
+        ++bolts;
+        EXPECT_LE(std::abs(Bullets->slots[last].originX - 96), 16);
+        EXPECT_LE(std::abs(Bullets->slots[last].originY - 112), 16);
+    }
+    EXPECT_EQ(bolts, 12);
+    EXPECT_EQ(thunder.plays, 0);
+    SoundBank = savedBank;
+    soundOn = savedSoundOn;
 }
 
 TEST_F(EndingTest, OnceEveryPairIsOutTheLightningStopsAndTheShipLeavesWhenTheCaptionsHaveOpened) {

@@ -194,6 +194,28 @@ TEST_F(NamesTest, TheEleventhLetterIsIgnoredAndTheEndMarkTakesTheEleventhWord) {
     EXPECT_EQ(NameOf(0), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+TEST_F(NamesTest, ZAndF11ChooseAGlyphAndOtherKeysDoNot) {
+    struct Case {
+        int key;
+        int progress;  // after the press
+    };
+    const Case cases[] = {{FireKeyZ, 1}, {VK_F11, 1}, {'X', 0}, {VK_RETURN, 0}, {VK_LBUTTON, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        _resethighscores();
+        EnterWithScore(300);
+        Game.shipY = 4 * 6;
+        Controls = ControlState{};
+        Controls.keyPressed[c.key] = 1;
+        Controls.anyKeyPressed = 1;
+        _nameentrystep();
+        EXPECT_EQ(Game.progress, c.progress);
+        if (c.progress == 1) {
+            EXPECT_EQ(Game.highScores.names[0][0], 6);
+        }
+    }
+}
+
 TEST_F(NamesTest, EveryFirePressBursts) {
     EnterWithScore(300);
     Effects->Clear();

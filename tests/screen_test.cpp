@@ -799,6 +799,38 @@ TEST_F(ScreenTest, RollShowsEachNameAtItsRowsGlyphSize) {
     EXPECT_EQ(Count(BackdropGlyphColour, 96, 192) + Count(BackdropGlyphColour, 216, 362), 0);
 }
 
+TEST_F(ScreenTest, RollNamesAndTitlesWaveAsTheRollRises) {
+    // Roll 108: the wave's amplitude is (298 - 108) / 10 = 19 and row 0 stands at y 254. With the
+    // clock at 0 the name's row i is shifted by 19 x cos[10 i] / 10000, the title's (drawn from
+    // x 0, centred on 40) by 19 x cos[24 + 10 i] / 10000.
+    constexpr uint16_t TitleColour = 0x6000;
+    Fill(backdrop.get(), {0, 0, 80, 40}, TitleColour);  // row 0's title
+    for (auto& name : Game.highScores.names)
+        for (int32_t& g : name) g = -1;
+    Game.highScores.names[0][0] = 0;
+    struct Case {
+        int roll, row;
+        int nameLeft, titleLeft;
+    };
+    const Case cases[] = {
+        {108, 0, 123, 17},   // cos[0] 10000, cos[24] 9135
+        {108, 6, 113, 1},    // cos[60] 5000, cos[84] 1045
+        {108, 3, 120, 11},   // cos[30] 8660, cos[54] 5877
+        {298, 0, 104, 0},    // at rest: no wave
+    };
+    for (const Case& c : cases) {
+        ClearBack();
+        Game.mode = HighScores;
+        Game.progress = c.roll;
+        fineClock = 0;
+        _drawscreen();
+        const int y = 362 - c.roll + c.row;
+        EXPECT_EQ(Span(BackdropGlyphColour, y, y + 1).first, c.nameLeft) << c.roll << " row " << c.row;
+        EXPECT_EQ(Span(TitleColour, y, y + 1), std::make_pair(c.titleLeft, c.titleLeft + 80))
+            << c.roll << " row " << c.row;
+    }
+}
+
 TEST_F(ScreenTest, RowNumbersAppearOnlyOnceTheRowHasRisenFortyPixels) {
     constexpr uint16_t Wins = 0x5000, Losses = 0x5400;
     Fill(spriteSheet.get(), {136, 240, 152, 256}, Wins);
