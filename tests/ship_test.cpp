@@ -110,6 +110,16 @@ TEST_F(PlayStep, ShotPowerFollowsTheTappingMeter) {
     }
 }
 
+TEST_F(PlayStep, TheShotLeavesFromWhereTheShipHasMoved) {
+    // The ship moves first, then fires: the shot starts from its new place.
+    Controls.moveX = 1;
+    Controls.moveY = -1;
+    Controls.keyPressed[KeyZ] = 1;
+    _playstep();
+    EXPECT_EQ(shots[0].x, 122 + 12 - 1);
+    EXPECT_EQ(shots[0].y, 329 - 8);
+}
+
 TEST_F(PlayStep, F11FiresLikeZ) {
     Controls.keyPressed[VK_F11] = 1;
     _playstep();
