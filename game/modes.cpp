@@ -136,7 +136,9 @@ bool _setmode(int mode) {
 }
 
 int _movegame() {
-    Game.tick += 1;
+    // The count wraps as a 32-bit count does (after about a year in one game or on the title)
+    // instead of overflowing; every reader only takes it modulo a period.
+    Game.tick = static_cast<int32_t>(static_cast<uint32_t>(Game.tick) + 1u);
     if (scorePop > 0) scorePop -= 1;
     switch (Game.mode) {
         case Title:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -426,6 +427,15 @@ TEST_F(ModesTest, TickAndScorePopRunInEveryMode) {
         _movegame();
         EXPECT_EQ(scorePop, 0);
     }
+}
+
+TEST_F(ModesTest, TheTickCountWrapsAtItsTopInsteadOfOverflowing) {
+    _setmode(Title);
+    Game.tick = INT32_MAX;
+    _movegame();
+    EXPECT_EQ(Game.tick, INT32_MIN);
+    _movegame();
+    EXPECT_EQ(Game.tick, INT32_MIN + 1);
 }
 
 TEST_F(ModesTest, EffectsMoveInEveryMode) {
