@@ -31,6 +31,12 @@ bool Before(uint32_t time, uint32_t reference) {
     return static_cast<int32_t>(time - reference) < 0;
 }
 
+// One 4 ms step. The count wraps as a 32-bit count does (after about four months active)
+// instead of overflowing.
+void StepFineClock() {
+    fineClock = static_cast<int32_t>(static_cast<uint32_t>(fineClock) + 1u);
+}
+
 // The rapid-tap meter: a fire signal lifts it by 12 from no less than 0; it sinks by 1 per tick
 // while signals come within 20 ticks of each other, by 2 after that, without a floor of its own.
 void UpdateFireMeter(bool fire, int32_t& ticksSinceFire) {
@@ -55,7 +61,7 @@ void UpdateFireMeter(bool fire, int32_t& ticksSinceFire) {
 void CatchUpFineClock(uint32_t woke, uint32_t sleptUntil, uint32_t& nextFine) {
     const uint32_t end = Before(woke, sleptUntil) ? woke : sleptUntil;
     for (uint32_t due = nextFine + 1; Before(due, end); due = nextFine + 1) {
-        fineClock += 1;
+        StepFineClock();
         nextFine = due + FineStep;
     }
 }
@@ -126,7 +132,7 @@ int RunGame() {
         const uint32_t now = host.timeGetTime();
         // At most one step per pass, so the fine clock falls behind when a pass runs long.
         if (After(now, nextFine)) {
-            fineClock += 1;
+            StepFineClock();
             nextFine = now + FineStep;
         }
         if (Before(now, nextTick)) {

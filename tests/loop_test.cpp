@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -175,6 +176,18 @@ TEST_F(LoopTest, TheFineClockStepsEveryFiveMilliseconds) {
         // More than 4 ms past the previous step: 5, 10, 15, ... ms after the loop began.
         EXPECT_EQ(run.ticks[i].startFineClock, static_cast<int32_t>(elapsed / 5)) << "tick " << i + 1;
     }
+}
+
+TEST_F(LoopTest, TheFineClockWrapsAtItsTopInsteadOfOverflowing) {
+    LoopRun run;
+    run.tickLimit = 4;
+    run.atStart = [](int tick) {
+        if (tick == 2) fineClock = INT32_MAX;
+    };
+    Play(run);
+    // Three steps fall between two ticks 15 ms apart.
+    EXPECT_EQ(run.ticks[2].startFineClock, INT32_MIN + 2);
+    EXPECT_EQ(run.ticks[3].startFineClock, INT32_MIN + 5);
 }
 
 TEST_F(LoopTest, BetweenTicksTheLoopSleepsOnceStraightToTheNextTick) {
