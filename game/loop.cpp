@@ -42,7 +42,9 @@ void StepFineClock() {
 void UpdateFireMeter(bool fire, int32_t& ticksSinceFire) {
     if (fire) {
         if (fireMeter < 0) fireMeter = 0;
-        fireMeter += FireBoost;
+        // Only the playing field's drawing caps the meter; a fire key held with rapid fire still
+        // on outside play lifts it every tick, and it stops at the int32 ceiling after weeks.
+        fireMeter = fireMeter > INT32_MAX - FireBoost ? INT32_MAX : fireMeter + FireBoost;
         ticksSinceFire = 0;
     } else if (ticksSinceFire <= TapWindow) {
         // Counting on past the window changes nothing, so the count stops there.

@@ -284,6 +284,19 @@ TEST_F(LoopTest, AFirePressLiftsANegativeMeterFromZero) {
     EXPECT_EQ(run.ticks[2].endMode, StageStart);
 }
 
+TEST_F(LoopTest, AFireSignalNearTheInt32CeilingStopsThereInsteadOfOverflowing) {
+    LoopRun run;
+    run.tickLimit = 4;
+    run.atStart = [&run](int tick) {
+        if (tick == 3) {
+            fireMeter = INT32_MAX - 5;
+            run.host.SetKey('Z', true);
+        }
+    };
+    Play(run);
+    EXPECT_EQ(run.ticks[2].endFireMeter, INT32_MAX - 1);
+}
+
 TEST_F(LoopTest, TappingEveryFiveTicksAddsSevenPerTap) {
     LoopRun run;
     run.tickLimit = 40;
