@@ -172,7 +172,7 @@ TEST_F(Behaviour, DiverWobblesOnItsWayDown) {
         int y, dx;
     };
     // x += sin[(y + 1) mod 360] / 5000 - cos[(y + 1) mod 360] / 3000 at the new y, only inside 0 < y < 365.
-    const Case cases[] = {{0, -3}, {100, 1}, {198, 3}, {298, -2}, {-10, 0}, {-2, 0}, {359, -3}};
+    const Case cases[] = {{0, -3}, {100, 1}, {198, 3}, {298, -2}, {-10, 0}, {-2, 0}, {359, -3}, {360, -3}};
     for (const Case& c : cases) {
         spawn(0, 100, c.y);
         e.counter = 1;  // already fired
@@ -194,10 +194,12 @@ TEST_F(Behaviour, DiverFiresOnceAtTheShipAndLessOftenLowerDown) {
         expectDrawn(seed, 1);
     }
     // At y 10 or above nothing is drawn.
-    _srand(7);
-    spawn(0, 100, 6);
-    step();
-    expectDrawn(7, 0);
+    for (int y : {6, 8}) {
+        _srand(7);
+        spawn(0, 100, y);
+        step();
+        expectDrawn(7, 0);
+    }
     // Just below y 10 it fires when 12 < rand() / 163.
     uint32_t fires = seedWhere(1, [](const std::vector<int>& r) { return 12 < r[0] / 163; });
     uint32_t holds = seedWhere(1, [](const std::vector<int>& r) { return 12 >= r[0] / 163; });
@@ -475,6 +477,7 @@ TEST_F(Behaviour, OrbiterFarOffTheShipStaysExact) {
     step();
     int64_t dx = -30 - 240, dy = -2000000 - 338;
     EXPECT_EQ(e.x, static_cast<int32_t>(240 + (dx * 9998 - dy * 174) / 10000));
+    EXPECT_EQ(e.y, static_cast<int32_t>(338 + (dx * 174 + dy * 9998) / 10000)) << "from the old x, not the new";
 }
 
 TEST_F(Behaviour, CountsThatRunForEverWrapInsteadOfOverflowing) {
@@ -710,6 +713,39 @@ TEST_F(Behaviour, SwooperCrossesThrowsItsBombPausesAndDives) {
     EXPECT_EQ(frames[125], 0);
     EXPECT_EQ(life.ticks, 151) << "26 dive ticks of 8 pixels take it below the field";
     EXPECT_EQ(e.x, 210 + 26);
+}
+
+TEST_F(Behaviour, SwooperFromTheRightThrowsOnceBelowX8) {
+    e.type = e.kind = 12;
+    e.state = 1;
+    e.x = 256;
+    e.y = -48;
+    e.work1 = -1;
+    fineClock = 2;
+    uint32_t seed = 17;
+    std::vector<int> r = draws(seed, 1);
+    Life life = live(125);
+    EXPECT_EQ(life.fireTicks, (std::vector<int>{125}));
+    EXPECT_EQ(life.volleys[0], aimed(6, 202, 128, r[0] / 606, Bomb, 8, 8));
+    expectDrawn(seed, 1);
+}
+
+TEST_F(Behaviour, SwooperLeavesOnlyPastItsWiderEdges) {
+    struct Case {
+        int x, y, work1;
+        bool stays;
+    };
+    // Diving eight pixels a tick; the side edges lie 48 to the left and at 256.
+    const Case cases[] = {{-47, 100, -1, true}, {-47, 100, -2, false}, {255, 100, 1, true},
+                          {255, 100, 2, false}, {100, 354, 0, true},   {100, 355, 0, false}};
+    for (const Case& c : cases) {
+        e.type = e.kind = 12;
+        e.state = 3;
+        e.x = c.x;
+        e.y = c.y;
+        e.work1 = c.work1;
+        EXPECT_EQ(step(), c.stays) << c.x << "," << c.y << " by " << c.work1;
+    }
 }
 
 TEST_F(Behaviour, SwooperGathersSpeedOnOddClockTicks) {
