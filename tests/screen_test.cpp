@@ -625,6 +625,30 @@ TEST_F(ScreenTest, TurningQuadSwingsAboutItsCornerWhileMaterialising) {
     }
 }
 
+TEST_F(ScreenTest, TurningQuadIsLaidOverTheFieldAtItsOpacity) {
+    // White texels over black: each 5-bit channel shows 31 x opacity / 100.
+    Fill(texture.get(), {0, 0, 256, 256}, White);
+    struct Case {
+        int opacity;
+        int low, high;  // the red channel's range
+    };
+    for (const Case c : {Case{100, 31, 31}, Case{40, 12, 13}, Case{0, 0, 0}}) {
+        EnemySlots[0] = EnemySlot{};
+        EnemySlots[0].active = 1;
+        EnemySlots[0].type = EnemySlots[0].kind = 5;
+        EnemySlots[0].quad = 1;
+        EnemySlots[0].opacity = c.opacity;
+        EnemySlots[0].x = 100;
+        EnemySlots[0].y = 100;
+        Game.exploding = 1;
+        ClearBack();
+        _drawmaingame();
+        const int red = (backBuffer->At(124, 124) >> 10) & 31;
+        EXPECT_GE(red, c.low) << c.opacity;
+        EXPECT_LE(red, c.high) << c.opacity;
+    }
+}
+
 TEST_F(ScreenTest, PulledApartStageBossStretchesThroughItsCorners) {
     // The boss's texture rectangle is 64 x 64 at (168, 56): left half one colour, right another.
     Fill(texture.get(), {168, 56, 200, 120}, 0x1111);
