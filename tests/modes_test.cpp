@@ -224,6 +224,36 @@ TEST_F(ModesTest, BulletsAndEffectsSurviveEveryChangeButIntoNameEntryAndStageSta
     }
 }
 
+TEST_F(ModesTest, TheTitleNameEntryAndEndingEachCopyTheirOwnBackdropAndNoOtherModeDoes) {
+    struct Case {
+        int mode;
+        int backdrop;  // 0: the surface is left as it was
+    };
+    const Case cases[] = {
+        {Title, 130}, {NameEntry, 131}, {Ending, 141}, {Playing, 0}, {HighScores, 0}, {StageStart, 0},
+    };
+    constexpr uint16_t Untouched = 0x1234;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Surface expected(256, 320);
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 256; ++x) {
+                BackdropSurface->At(x, y) = Untouched;
+                expected.At(x, y) = Untouched;
+            }
+        if (c.backdrop != 0) {
+            ASSERT_EQ(_loadbitmap(&expected, c.backdrop, 0, 0), DD_OK);
+        }
+        Game.score = 500;  // a name entry that places stays one
+        _setmode(c.mode);
+        int differing = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 256; ++x) differing += BackdropSurface->At(x, y) != expected.At(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        _resethighscores();
+    }
+}
+
 TEST_F(ModesTest, TheFirstStageStartTickAlreadyPlays) {
     StartStage();
     ASSERT_EQ(Game.mode, StageStart);
