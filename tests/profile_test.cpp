@@ -198,6 +198,26 @@ TEST_F(ProfileTest, UnreadableFileIsNotReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
+TEST_F(ProfileTest, AWriteLeavesOnlyTheFileAndNoOtherGamesSideFileIsTouched) {
+    // Another game started from this folder may be writing its own side file meanwhile.
+    const std::filesystem::path other = dir / "mofu.ini.new";
+    {
+        std::ofstream out(other, std::ios::binary);
+        out << "another game's half-written settings";
+    }
+    ASSERT_TRUE(_writeprofilestring("s", "k", "1", path.c_str()));
+    EXPECT_EQ(Read(), "[s]\r\nk=1\r\n");
+    std::ifstream in(other, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "another game's half-written settings");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+}
+
 TEST_F(ProfileTest, UnwritablePathFails) {
     const std::string missingDir = (dir / "no" / "such" / "mofu.ini").string();
     EXPECT_FALSE(_writeprofilestring("s", "k", "1", missingDir.c_str()));
