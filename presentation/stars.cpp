@@ -21,11 +21,14 @@ void _seedstars() {
 
 void _drawstars() {
     // Steering scrolls the stars; while the ship coasts its inertia still does.
-    Game.starScroll -= Controls.moveX * 16;
+    int32_t scroll = Controls.moveX * 16;
     if (Controls.moveX == 0) {
         const int32_t sign = (inertia > 0) - (inertia < 0);
-        Game.starScroll -= sign * 16 * TrigSin[std::abs(inertia) % 360] / 10000;
+        scroll = sign * 16 * TrigSin[std::abs(inertia) % 360] / 10000;
     }
+    // The scroll is never reset: after weeks of steering one way it wraps round the 32-bit
+    // range instead of overflowing.
+    Game.starScroll = static_cast<int32_t>(static_cast<uint32_t>(Game.starScroll) - static_cast<uint32_t>(scroll));
     const int64_t shift = Game.starScroll / 32;
 
     for (Star& star : Stars) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,25 @@ TEST_F(ScreenTest, CoastingShipStillScrollsTheStarsAndAStarWrapsPastTheBottom) {
     EXPECT_EQ(backBuffer->At(2, 100), StarColour);  // 258 with no shift is drawn at 2
     EXPECT_EQ(Stars[1].y, -16);
     EXPECT_LE(Stars[1].baseX, 258);
+}
+
+TEST_F(ScreenTest, StarScrollWrapsRoundItsRangeAfterLongSteering) {
+    struct Case {
+        int32_t before;
+        int moveX;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {INT32_MIN + 8, 1, INT32_MAX - 7},
+        {INT32_MAX - 8, -1, INT32_MIN + 7},
+        {INT32_MIN + 16, 1, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        Game.starScroll = c.before;
+        Controls.moveX = static_cast<int8_t>(c.moveX);
+        _drawstars();
+        EXPECT_EQ(Game.starScroll, c.after) << c.before;
+    }
 }
 
 TEST_F(ScreenTest, StarsDrawTheStarGeneratorExactlyOneHundredTimes) {
