@@ -264,7 +264,11 @@ int BulletManager::Update(int16_t grid[], int key) {
             b.frame = (a % 180) / 10;
         }
 
-        const int64_t e = static_cast<int64_t>(fineClock - b.startTime) * b.speed / 10;
+        // The clock wraps after about 99 days: the time since the start is taken modulo 2^32,
+        // so a stretch begun before the wrap still measures its true few units.
+        const int32_t elapsed =
+            static_cast<int32_t>(static_cast<uint32_t>(fineClock) - static_cast<uint32_t>(b.startTime));
+        const int64_t e = static_cast<int64_t>(elapsed) * b.speed / 10;
         b.x = static_cast<int32_t>(b.originX + b.dirX * e / 100);
         b.y = static_cast<int32_t>(b.originY + b.dirY * e / 100);
 

@@ -268,6 +268,14 @@ TEST_F(BulletsTest, PlainFliesStraightOnTheFineClock) {
     }
 }
 
+TEST_F(BulletsTest, TravelIsMeasuredAcrossTheClockWrap) {
+    fineClock = INT32_MAX - 5;
+    manager->FireAimed(100, 100, 100, 300, Plain, 0, 10);
+    fineClock = INT32_MIN + 5;  // 11 units later
+    Update(-1);
+    EXPECT_EQ(manager->slots[0].y, 111);
+}
+
 TEST_F(BulletsTest, StraightKindsFlyFromWhereTheyWereFired) {
     struct Case {
         int kind;
