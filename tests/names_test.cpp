@@ -287,6 +287,23 @@ TEST_F(NamesTest, ThePhasesLeadToTheRoll) {
     EXPECT_EQ(NameOf(0), std::vector<int>{4});
 }
 
+TEST_F(NamesTest, FlyingGlyphsFlyOnThroughNameEntryAndTheRoll) {
+    EnterWithScore(300);
+    fineClock = 0;
+    Bullets->FireCarried(100, 100, 200, 100, 0, 1, RECT{0, 168, 20, 188}, 8);
+    ASSERT_EQ(Bullets->slots[0].active, 1);
+    fineClock = 20;
+    Step(false);
+    const int afterEntry = Bullets->slots[0].x;
+    EXPECT_GT(afterEntry, 100);
+    _setmode(HighScores);
+    fineClock = 40;
+    _rollstep();
+    EXPECT_EQ(Bullets->slots[0].active, 1);
+    EXPECT_GT(Bullets->slots[0].x, afterEntry);
+    fineClock = 0;
+}
+
 TEST_F(NamesTest, TheRollRunsTo298AndAKeyJumpsToItsEnd) {
     _setmode(HighScores);
     Controls = ControlState{};
