@@ -192,7 +192,9 @@ void EffectsManager::Update() {
         EffectSlot& s = slots[i];
         if (s.kind == 0) continue;
 
-        const int64_t elapsed = int64_t{fineClock} - s.stepStamp;
+        // Taken modulo 2^32, so a step begun before the clock wraps still measures its few counts.
+        const int32_t elapsed =
+            static_cast<int32_t>(static_cast<uint32_t>(fineClock) - static_cast<uint32_t>(s.stepStamp));
         if (s.delay > 0) {
             // The stamp is not renewed: once the interval has passed, the delay runs down by
             // one per tick.

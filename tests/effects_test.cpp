@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +223,18 @@ TEST_F(EffectsPool, FireballWithIntervalFiveShowsEachFrameAndLastOneTwice) {
     EXPECT_EQ(s.y, 58);
     Tick(6);  // the seventh step frees it
     EXPECT_EQ(s.kind, 0u);
+}
+
+TEST_F(EffectsPool, StepsGoOnAcrossTheWrapOfTheClock) {
+    const uint32_t start = static_cast<uint32_t>(INT32_MAX) - 2u;
+    fineClock = static_cast<int32_t>(start);
+    ASSERT_TRUE(manager->Spawn(40, 50, 1, 0, 5, 255));
+    // Six counts on, the clock has wrapped round to the bottom of its range.
+    fineClock = static_cast<int32_t>(start + 6u);
+    ASSERT_LT(fineClock, 0);
+    manager->Update();
+    EXPECT_EQ(manager->slots[0].frame, 1);
+    EXPECT_EQ(manager->slots[0].stepStamp, fineClock);
 }
 
 TEST_F(EffectsPool, IntervalZeroStepsEveryTickWithoutAnimating) {
