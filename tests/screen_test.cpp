@@ -508,6 +508,40 @@ TEST_F(ScreenTest, WheelPlacesEachGlyphOnItsTumblingEllipse) {
     }
 }
 
+TEST_F(ScreenTest, AClockPastTheInt32CeilingDrawsAsItsAngle) {
+    // After months of play the fine clock wraps below zero: the wheel, the bobbing name and the
+    // roll's waves show the picture of the clock's angle, 0 .. 359, and read nothing outside the
+    // trig table.
+    struct Case {
+        int mode, roll;
+        int32_t clock, sameAs;
+    };
+    const Case cases[] = {
+        {NameEntry, 0, -1, 359},
+        {NameEntry, 0, INT32_MIN, 232},  // -2147483648 = -5965232 x 360 - 128
+        {NameEntry, 0, INT32_MAX, 127},
+        {HighScores, 150, -1, 359},
+        {HighScores, 150, INT32_MAX, 127},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> frames[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            Game = GameState{};
+            Game.mode = c.mode;
+            Game.progress = c.mode == NameEntry ? 5 : c.roll;
+            for (int i = 0; i < 5; ++i) Game.highScores.names[0][i] = i;
+            Game.highScores.names[0][5] = -1;
+            Game.shipY = 37;
+            fineClock = pass == 0 ? c.clock : c.sameAs;
+            _drawscreen();
+            for (int y = 0; y < 362; ++y)
+                for (int x = 0; x < 256; ++x) frames[pass].push_back(backBuffer->At(x, y));
+        }
+        EXPECT_EQ(frames[0], frames[1]) << c.mode << " " << c.clock;
+    }
+    fineClock = 0;
+}
+
 TEST_F(ScreenTest, ChosenGlyphFollowsTheWheelPosition) {
     struct Case {
         int position, glyph;
