@@ -5,6 +5,7 @@
 #include "game/state.h"
 #include "platform/random.h"
 #include "platform/trig_table.h"
+#include "platform/wrapping.h"
 #include "presentation/effects.h"
 
 namespace {
@@ -27,11 +28,6 @@ int32_t alongY(int32_t originY, int32_t steps, int32_t h) {
 int32_t leg(int32_t origin, int32_t direction, int32_t counter) {
     return origin + static_cast<int32_t>(static_cast<int64_t>(direction) * counter / 20);
 }
-
-// One more tick on a count that can run for ever (an orbiter circling a ship that stays put, a
-// materialiser heading straight up): past the int32 top it wraps to the bottom as a 32-bit
-// count does, after more than a year, instead of overflowing.
-int32_t nextTick(int32_t counter) { return static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u); }
 
 void fireAtShip(const EnemySlot& e, int kind, int classIndex, int speed) {
     Bullets->FireAimed(e.x, e.y, Game.shipX, Game.shipY, kind, classIndex, speed);
@@ -195,7 +191,9 @@ bool _enemy5(EnemySlot& e) {
         }
         return true;
     }
-    e.counter = nextTick(e.counter);
+    // The count can run for ever (an orbiter circling a ship that stays put): it wraps after
+    // more than a year instead of overflowing.
+    e.counter = WrappingAdd(e.counter, 1);
     if (e.counter % 99 == 0) {
         fireAtShip(e, Homing, 7, 1);
     }
@@ -255,7 +253,8 @@ bool _enemy7(EnemySlot& e) {
         e.x = static_cast<int32_t>(px + (dx * TrigCos[1] - dy * TrigSin[1]) / 10000);
         e.y = static_cast<int32_t>(py + (dx * TrigSin[1] + dy * TrigCos[1]) / 10000);
     }
-    e.counter = nextTick(e.counter);
+    // This count too runs for as long as the enemy stays on the field, and wraps the same way.
+    e.counter = WrappingAdd(e.counter, 1);
     if (e.counter % 20 == 0) {
         for (int angle = 0; angle < 360; angle += 20) {
             Bullets->FireAngled(e.x, e.y, angle, Spinner, 4, 30);

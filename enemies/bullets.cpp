@@ -9,9 +9,10 @@
 #include "platform/random.h"
 #include "platform/sound_bank.h"
 #include "platform/trig_table.h"
+#include "platform/wrapping.h"
 #include "presentation/blit.h"
-#include "presentation/effects.h"
 #include "presentation/effect_pass.h"
+#include "presentation/effects.h"
 
 BulletManager* Bullets = nullptr;
 
@@ -266,9 +267,7 @@ int BulletManager::Update(int16_t grid[], int key) {
 
         // The clock wraps after about 99 days: the time since the start is taken modulo 2^32,
         // so a stretch begun before the wrap still measures its true few units.
-        const int32_t elapsed =
-            static_cast<int32_t>(static_cast<uint32_t>(fineClock) - static_cast<uint32_t>(b.startTime));
-        const int64_t e = static_cast<int64_t>(elapsed) * b.speed / 10;
+        const int64_t e = static_cast<int64_t>(WrappingSub(fineClock, b.startTime)) * b.speed / 10;
         b.x = static_cast<int32_t>(b.originX + b.dirX * e / 100);
         b.y = static_cast<int32_t>(b.originY + b.dirY * e / 100);
 

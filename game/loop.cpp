@@ -11,6 +11,7 @@
 #include "platform/host/host.h"
 #include "platform/music.h"
 #include "platform/sound_bank.h"
+#include "platform/wrapping.h"
 #include "presentation/screen.h"
 
 TickHook OnTickStart = nullptr;
@@ -31,10 +32,10 @@ bool Before(uint32_t time, uint32_t reference) {
     return static_cast<int32_t>(time - reference) < 0;
 }
 
-// One 4 ms step. The count wraps as a 32-bit count does (after about four months active)
+// One 4 ms step. The count wraps as a 32-bit count does (after about 99 days active)
 // instead of overflowing.
 void StepFineClock() {
-    fineClock = static_cast<int32_t>(static_cast<uint32_t>(fineClock) + 1u);
+    fineClock = WrappingAdd(fineClock, 1);
 }
 
 // The rapid-tap meter: a fire signal lifts it by 12 from no less than 0; it sinks by 1 per tick

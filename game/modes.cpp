@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/host/host.h"
 #include "platform/random.h"
+#include "platform/wrapping.h"
 #include "presentation/effects.h"
 #include "presentation/stars.h"
 
@@ -138,7 +139,7 @@ bool _setmode(int mode) {
 int _movegame() {
     // The count wraps as a 32-bit count does (after about a year in one game or on the title)
     // instead of overflowing; every reader only takes it modulo a period.
-    Game.tick = static_cast<int32_t>(static_cast<uint32_t>(Game.tick) + 1u);
+    Game.tick = WrappingAdd(Game.tick, 1);
     if (scorePop > 0) scorePop -= 1;
     switch (Game.mode) {
         case Title:

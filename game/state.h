@@ -55,6 +55,12 @@ extern GameState Game;
 // The 4 ms clock and the rapid-tap meter, kept by the main loop.
 extern int32_t fineClock;
 extern int32_t fireMeter;
+// The 4 ms clock as an angle, 0 .. 359, for the pictures that turn and wave with it. The clock
+// wraps below zero after about 99 days active; the angle stays inside the trig table.
+inline int FineClockDegrees() {
+    const int degrees = fineClock % 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
 // 32 on every kill, -1 per tick; the score is drawn larger while it runs.
 extern int32_t scorePop;
 // State of _random, the star field's own generator.

@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "platform/sound_bank.h"
 #include "platform/trig_table.h"
+#include "platform/wrapping.h"
 
 EffectsManager* Effects = nullptr;
 
@@ -193,8 +194,7 @@ void EffectsManager::Update() {
         if (s.kind == 0) continue;
 
         // Taken modulo 2^32, so a step begun before the clock wraps still measures its few counts.
-        const int32_t elapsed =
-            static_cast<int32_t>(static_cast<uint32_t>(fineClock) - static_cast<uint32_t>(s.stepStamp));
+        const int32_t elapsed = WrappingSub(fineClock, s.stepStamp);
         if (s.delay > 0) {
             // The stamp is not renewed: once the interval has passed, the delay runs down by
             // one per tick.

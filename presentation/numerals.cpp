@@ -112,8 +112,7 @@ void _drawranking() {
     const int r = Game.progress;
     // The waves need only the clock's angle; taken in 0 .. 359 the phases cannot overflow when
     // the clock nears the int32 ceiling.
-    int t = fineClock % 360;
-    if (t < 0) t += 360;
+    const int t = FineClockDegrees();
     const HighScoreTable& table = Game.highScores;
     for (int k = 0; k < 5; ++k) {
         const int rowY = FieldHeight - r + 64 * k;

@@ -23,13 +23,6 @@ RECT GlyphCell(int glyph) {
     return {left, top, left + 20, top + 20};
 }
 
-// The fine clock as an angle, 0 .. 359. The clock wraps past the int32 ceiling after months
-// of play; a count below zero still gives an angle inside the table.
-int ClockDegrees() {
-    const int degrees = fineClock % 360;
-    return degrees < 0 ? degrees + 360 : degrees;
-}
-
 void Trace(HRESULT result, const char* tag) {
     if (result != DD_OK) _traceerror(result, tag);
 }
@@ -44,7 +37,7 @@ void SendFlying(int x, int y, const RECT& cell) {
 // The wheel of fifty glyphs tumbling on its ellipse, or, in the frame it bursts, flying off.
 void DrawWheel(int position) {
     const int base = position * 360 / 200 + 87;
-    const int k = ClockDegrees();
+    const int k = FineClockDegrees();
     for (int i = 0; i < 50; ++i) {
         int theta = base - i * 360 / 50;
         if (theta < 0) theta += 360;
@@ -74,7 +67,7 @@ void DrawName() {
     }
     const int size = (10 - n) * 3 + 20;
     const int32_t* name = Game.highScores.names[Game.entryRow];
-    const int clock = ClockDegrees();
+    const int clock = FineClockDegrees();
     for (int i = 0; i < n && i < 11; ++i) {
         const int left = (i - Game.progress / 2) * size + 128 - size / 2;
         const int top = 48 - size / 2 + TrigSin[(i * 10 + clock) % 360] * 8 / 10000;

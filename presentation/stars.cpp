@@ -7,6 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/trig_table.h"
+#include "platform/wrapping.h"
 #include "presentation/blit.h"
 
 Star Stars[StarCount];
@@ -28,7 +29,7 @@ void _drawstars() {
     }
     // The scroll is never reset: after weeks of steering one way it wraps round the 32-bit
     // range instead of overflowing.
-    Game.starScroll = static_cast<int32_t>(static_cast<uint32_t>(Game.starScroll) - static_cast<uint32_t>(scroll));
+    Game.starScroll = WrappingSub(Game.starScroll, scroll);
     const int64_t shift = Game.starScroll / 32;
 
     for (Star& star : Stars) {
