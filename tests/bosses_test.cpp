@@ -15,6 +15,7 @@
 #include "platform/surface.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
+#include "tests/support/counting_sounds.h"
 
 namespace {
 
@@ -219,39 +220,10 @@ TEST_F(BossTest, FirstArrivalStrikesAndOnlyLongSlidingSplits) {
     }
 }
 
-namespace {
-
-// A sound buffer that only counts its plays.
-class CountingBuffer final : public SoundBuffer {
-  public:
-    HRESULT Play(uint32_t, uint32_t, uint32_t) override {
-        ++plays;
-        return DS_OK;
-    }
-    HRESULT Stop() override { return DS_OK; }
-    HRESULT GetStatus(uint32_t* status) override {
-        *status = 0;
-        return DS_OK;
-    }
-    HRESULT SetCurrentPosition(uint32_t) override { return DS_OK; }
-    HRESULT SetPan(int32_t) override { return DS_OK; }
-    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
-    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
-    uint32_t Release() override { return 0; }
-
-    int plays = 0;
-};
-
-}  // namespace
-
 TEST_F(BossTest, LightningColumnReachesDownEveryThirdTick) {
     // Every strike of the stage boss thunders.
-    CountingBuffer thunder;
-    const SoundBankState savedBank = SoundBank;
-    const uint8_t savedSoundOn = soundOn;
-    SoundBank = SoundBankState{};
-    SoundBank.slots[0] = SoundSlot{6, 0, &thunder};
-    soundOn = 1;
+    test_support::CountingSounds sounds(6);
+    const test_support::CountingBuffer& thunder = sounds.first;
     EnemySlot e = Fresh(13);
     e.state = 8;
     e.x = 100;
@@ -276,8 +248,6 @@ TEST_F(BossTest, LightningColumnReachesDownEveryThirdTick) {
     EXPECT_EQ(ticks, 35);  // 84 + 8 x 35 passes 362
     EXPECT_EQ(strikes, 11);
     EXPECT_EQ(thunder.plays, 11);
-    SoundBank = savedBank;
-    soundOn = savedSoundOn;
     EXPECT_EQ(e.state, 4);
     EXPECT_EQ(e.work5, 0);
     EXPECT_EQ(e.counter, 10);

@@ -16,6 +16,7 @@
 #include "platform/surface.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
+#include "tests/support/counting_sounds.h"
 
 namespace {
 
@@ -730,45 +731,11 @@ TEST_F(BulletsTest, DestroyedBombReleasesARing) {
     EXPECT_LT(_angledistance(_headingdegrees(manager->slots[9]), 100), 1.5);
 }
 
-namespace {
-
-// A sound buffer that only counts what it is asked to do.
-class CountingBuffer final : public SoundBuffer {
-  public:
-    HRESULT Play(uint32_t, uint32_t, uint32_t) override {
-        ++plays;
-        return DS_OK;
-    }
-    HRESULT Stop() override { return DS_OK; }
-    HRESULT GetStatus(uint32_t* status) override {
-        *status = 0;
-        return DS_OK;
-    }
-    HRESULT SetCurrentPosition(uint32_t) override { return DS_OK; }
-    HRESULT SetPan(int32_t) override {
-        ++pans;
-        return DS_OK;
-    }
-    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
-    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
-    uint32_t Release() override { return 0; }
-
-    int plays = 0;
-    int pans = 0;
-};
-
-}  // namespace
-
 TEST_F(BulletsTest, ShootingDownAndThunderPlayTheirSounds) {
     // Sound 5 is the shot-down crack, sound 6 the thunder; both play with the pan left alone.
-    CountingBuffer crack;
-    CountingBuffer thunder;
-    const SoundBankState savedBank = SoundBank;
-    const uint8_t savedSoundOn = soundOn;
-    SoundBank = SoundBankState{};
-    SoundBank.slots[0] = SoundSlot{5, 0, &crack};
-    SoundBank.slots[1] = SoundSlot{6, 0, &thunder};
-    soundOn = 1;
+    test_support::CountingSounds sounds(5, 6);
+    const test_support::CountingBuffer& crack = sounds.first;
+    const test_support::CountingBuffer& thunder = sounds.second;
 
     manager->FireAimed(80, 90, 80, 200, Breakable, 3, 7);
     manager->Destroy(0);
@@ -793,9 +760,6 @@ TEST_F(BulletsTest, ShootingDownAndThunderPlayTheirSounds) {
     EXPECT_EQ(thunder.plays, 4);
     EXPECT_EQ(crack.pans + thunder.pans, 0);
     EXPECT_EQ(crack.plays, 1);
-
-    SoundBank = savedBank;
-    soundOn = savedSoundOn;
 }
 
 TEST_F(BulletsTest, ClearFreesBulletsAndKeepsClasses) {

@@ -16,6 +16,7 @@
 #include "platform/sound_bank.h"
 #include "platform/surface.h"
 #include "presentation/effects.h"
+#include "tests/support/counting_sounds.h"
 
 namespace {
 struct Caption {
@@ -36,27 +37,6 @@ std::vector<Caption> SpiralingCaptions() {
     }
     return found;
 }
-
-// A sound buffer that only counts its plays.
-class CountingBuffer final : public SoundBuffer {
-  public:
-    HRESULT Play(uint32_t, uint32_t, uint32_t) override {
-        ++plays;
-        return DS_OK;
-    }
-    HRESULT Stop() override { return DS_OK; }
-    HRESULT GetStatus(uint32_t* status) override {
-        *status = 0;
-        return DS_OK;
-    }
-    HRESULT SetCurrentPosition(uint32_t) override { return DS_OK; }
-    HRESULT SetPan(int32_t) override { return DS_OK; }
-    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
-    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
-    uint32_t Release() override { return 0; }
-
-    int plays = 0;
-};
 
 class EndingTest : public ::testing::Test {
   protected:
@@ -242,12 +222,8 @@ TEST_F(EndingTest, EachBoltStartsOnTheFieldsEdgeFromItsDrawsInOrder) {
 
 TEST_F(EndingTest, EveryBoltOfABurstEndsAtTheShipWithoutThunder) {
     // The last segment a bolt lays lies within one 16-pixel step of its end point.
-    CountingBuffer thunder;
-    const SoundBankState savedBank = SoundBank;
-    const uint8_t savedSoundOn = soundOn;
-    SoundBank = SoundBankState{};
-    SoundBank.slots[0] = SoundSlot{6, 0, &thunder};
-    soundOn = 1;
+    test_support::CountingSounds sounds(6);
+    const test_support::CountingBuffer& thunder = sounds.first;
     Surface sheet(256, 256);
     Bullets->RegisterBulletClass(9, RECT{192, 232, 256, 248}, 4, &sheet);
     ASSERT_TRUE(Effects->Spawn(128, 181, 18, 2, 360, 255));  // holds the credits still
@@ -272,8 +248,6 @@ TEST_F(EndingTest, EveryBoltOfABurstEndsAtTheShipWithoutThunder) {
     }
     EXPECT_EQ(bolts, 12);
     EXPECT_EQ(thunder.plays, 0);
-    SoundBank = savedBank;
-    soundOn = savedSoundOn;
 }
 
 TEST_F(EndingTest, OnceEveryPairIsOutTheLightningStopsAndTheShipLeavesWhenTheCaptionsHaveOpened) {
