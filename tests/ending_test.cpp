@@ -17,6 +17,7 @@
 #include "platform/surface.h"
 #include "presentation/effects.h"
 #include "tests/support/counting_sounds.h"
+#include "tests/support/game_objects.h"
 
 namespace {
 struct Caption {
@@ -38,32 +39,14 @@ std::vector<Caption> SpiralingCaptions() {
     return found;
 }
 
-class EndingTest : public ::testing::Test {
+class EndingTest : public test_support::GameObjects {
   protected:
     void SetUp() override {
-        SetHost(&host);
-        Effects = new EffectsManager();
-        Bullets = new BulletManager();
-        BackdropSurface = new Surface(256, 320);
-        Game = GameState{};
-        Controls = ControlState{};
-        _resethighscores();
+        GameObjects::SetUp();
         _srand(3);
-        fineClock = 0;
         Game.mode = Playing;
         _setmode(Ending);
     }
-    void TearDown() override {
-        delete Effects;
-        Effects = nullptr;
-        delete Bullets;
-        Bullets = nullptr;
-        delete BackdropSurface;
-        BackdropSurface = nullptr;
-        SetHost(nullptr);
-    }
-
-    HeadlessHost host;
 };
 
 TEST_F(EndingTest, EachStepReleasesItsPairAroundTheCaptionLine) {

@@ -18,6 +18,7 @@
 #include "platform/random.h"
 #include "presentation/effects.h"
 #include "presentation/stars.h"
+#include "tests/support/game_objects.h"
 
 namespace {
 std::vector<std::pair<int, int>> ModeChanges;
@@ -25,22 +26,15 @@ void RecordModeChange(int before, int after) {
     ModeChanges.emplace_back(before, after);
 }
 
-// The game's process-wide objects as start-up leaves them, without a window or a device: the
-// managers, a backdrop, an empty ship mask and the default table. Runs from the game folder,
-// where the stage file lies.
-class ModesTest : public ::testing::Test {
+// The game's objects as start-up leaves them, with an empty ship mask as well. Runs from the
+// game folder, where the stage file lies.
+class ModesTest : public test_support::GameObjects {
   protected:
     static void SetUpTestSuite() { ASSERT_EQ(chdir(MOFU_GAME_DIR), 0); }
 
     void SetUp() override {
-        SetHost(&host);
-        Effects = new EffectsManager();
-        Bullets = new BulletManager();
-        BackdropSurface = new Surface(256, 320);
+        GameObjects::SetUp();
         playerMask = new uint8_t[96]();
-        Game = GameState{};
-        Controls = ControlState{};
-        _resethighscores();
         _srand(1);
         fireMeter = 0;
         scorePop = 0;
@@ -50,16 +44,9 @@ class ModesTest : public ::testing::Test {
 
     void TearDown() override {
         OnModeChange = nullptr;
-        delete Effects;
-        Effects = nullptr;
-        delete Bullets;
-        Bullets = nullptr;
-        delete BackdropSurface;
-        BackdropSurface = nullptr;
         delete[] playerMask;
         playerMask = nullptr;
-        SetHost(nullptr);
-        fineClock = 0;
+        GameObjects::TearDown();
     }
 
     // Presses the fire key for the next _movegame only.
@@ -86,8 +73,6 @@ class ModesTest : public ::testing::Test {
         for (const BulletSlot& slot : Bullets->slots) count += slot.active != 0 ? 1 : 0;
         return count;
     }
-
-    HeadlessHost host;
 };
 
 TEST_F(ModesTest, RandomFromSeedTenRunsAsTheStarFieldExpects) {

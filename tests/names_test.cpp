@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/host/headless_host.h"
 #include "presentation/effects.h"
+#include "tests/support/game_objects.h"
 
 namespace {
 std::vector<int> NameOf(int row) {
@@ -23,27 +24,8 @@ std::vector<int> NameOf(int row) {
 
 const std::vector<int> DefaultGlyphs = {7, 42, 3, 29, 12};
 
-class NamesTest : public ::testing::Test {
+class NamesTest : public test_support::GameObjects {
   protected:
-    void SetUp() override {
-        SetHost(&host);
-        Effects = new EffectsManager();
-        Bullets = new BulletManager();
-        BackdropSurface = new Surface(256, 320);
-        Game = GameState{};
-        Controls = ControlState{};
-        _resethighscores();
-    }
-    void TearDown() override {
-        delete Effects;
-        Effects = nullptr;
-        delete Bullets;
-        Bullets = nullptr;
-        delete BackdropSurface;
-        BackdropSurface = nullptr;
-        SetHost(nullptr);
-    }
-
     // Enters NameEntry with a game of this score and hit count, as the end of a game does.
     static void EnterWithScore(int score, int hits = 0) {
         Game.mode = Playing;
@@ -74,8 +56,6 @@ class NamesTest : public ::testing::Test {
         for (const EffectSlot& slot : Effects->slots) count += slot.kind != 0 ? 1 : 0;
         return count;
     }
-
-    HeadlessHost host;
 };
 
 TEST_F(NamesTest, DefaultTableHoldsOneNameAndHalvingScores) {
