@@ -16,6 +16,7 @@
 
 TickHook OnTickStart = nullptr;
 TickHook OnTickEnd = nullptr;
+TickHook OnLoopEnd = nullptr;
 
 namespace {
 constexpr uint32_t FirstTickDelay = 29;
@@ -154,6 +155,7 @@ int RunGame() {
         if (OnTickEnd != nullptr) OnTickEnd();
     }
 
+    if (OnLoopEnd != nullptr) OnLoopEnd();
     Teardown();
     return static_cast<int>(message.wParam);
 }

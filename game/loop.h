@@ -11,6 +11,8 @@ int RunGame();
 using TickHook = void (*)();
 extern TickHook OnTickStart;
 extern TickHook OnTickEnd;
+// Runs once when the loop has ended, before the teardown, while every table is still there.
+extern TickHook OnLoopEnd;
 
 // The exit codes RunGame gives when the game cannot start.
 constexpr int ExitWindowFailed = 3;

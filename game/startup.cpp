@@ -140,7 +140,9 @@ bool _startup() {
     for (Star& star : Stars) star = Star{};
     _resethighscores();
     _buildtrigtable();
-    _srand(Startup.fixedSeed ? Startup.seed : TheHost().timeGetTime());
+    Startup.seedUsed = Startup.fixedSeed ? Startup.seed : TheHost().timeGetTime();
+    _srand(Startup.seedUsed);
+    if (Startup.invincibleOverride >= 0) invincible = Startup.invincibleOverride != 0 ? 1 : 0;
     _loadbitmap(SpriteSheet, SpriteBitmap, 0, 0);
 
     playerMask = new uint8_t[PlayerMaskSize]();

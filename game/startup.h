@@ -37,6 +37,11 @@ bool _createwindow();
 struct StartupOptions {
     bool fixedSeed = false;
     uint32_t seed = 0;
+    // A replay plays with the invincibility it was recorded with, whatever the settings file
+    // says; -1 keeps the file's switch. The file itself is left as it is.
+    int invincibleOverride = -1;
+    // What start-up did seed with, for a recording.
+    uint32_t seedUsed = 0;
 };
 extern StartupOptions Startup;
 

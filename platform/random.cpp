@@ -11,3 +11,5 @@ int _rand() {
 }
 
 void _srand(uint32_t seed) { randState = seed; }
+
+uint32_t _randstate() { return randState; }

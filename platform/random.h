@@ -7,3 +7,5 @@ constexpr int RandMax = 32767;
 
 int _rand();
 void _srand(uint32_t seed);
+// The generator's state, for the replay's checkpoints.
+uint32_t _randstate();

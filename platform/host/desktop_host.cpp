@@ -787,6 +787,10 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
     return true;
 }
 
+void DesktopHost::SetWindowTitle(const char* title) {
+    if (state->window != nullptr) SDL_SetWindowTitle(state->window, title != nullptr ? title : "");
+}
+
 void DesktopHost::DestroyWindow() {
     if (state->window == nullptr) return;
     SDL_HideWindow(state->window);

@@ -15,6 +15,7 @@ public:
     ~DesktopHost() override;
 
     bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override;
+    void SetWindowTitle(const char* title) override;
     void DestroyWindow() override;
     bool PeekMessage(Message& out, uint32_t first, uint32_t last) override;
     // Safe to call from any thread (the music's end notice comes from the audio thread).

@@ -17,6 +17,10 @@ bool HeadlessHost::CreateMainWindow(const char* newTitle, int width, int height,
     return true;
 }
 
+void HeadlessHost::SetWindowTitle(const char* newTitle) {
+    if (windowExists) std::snprintf(title, sizeof title, "%s", newTitle != nullptr ? newTitle : "");
+}
+
 void HeadlessHost::DestroyWindow() {
     if (!windowExists) return;
     windowExists = false;

@@ -17,6 +17,7 @@ public:
     HeadlessHost();
 
     bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override;
+    void SetWindowTitle(const char* title) override;
     void DestroyWindow() override;
     bool PeekMessage(Message& out, uint32_t first, uint32_t last) override;
     void PostMessage(const Message& message) override;

@@ -12,6 +12,7 @@
 #include "enemies/slots.h"
 #include "game/loop.h"
 #include "game/modes.h"
+#include "game/replay_session.h"
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
@@ -61,6 +62,10 @@ std::size_t NextKeyEvent = 0;
 std::vector<PngRequest> PngRequests;
 bool PngFailed = false;
 FinalState Final;
+ReplayRecorder Recorder;
+ReplayPlayer Player;
+bool Recording = false;
+bool Replaying = false;
 
 struct KeyName {
     const char* name;
@@ -194,6 +199,8 @@ void RecordState() {
 void TickStarts() {
     ++TicksRun;
     ApplyKeys(TicksRun);
+    if (Replaying) Player.TickStart();
+    if (Recording) Recorder.TickStart();
 }
 
 // Quit as the menu's exit command does: the window goes, and with it the loop.
@@ -206,6 +213,8 @@ void PostExit() {
 }
 
 void TickEnds() {
+    if (Replaying) Player.TickEnd();
+    if (Recording) Recorder.TickEnd();
     for (const PngRequest& request : PngRequests) {
         if (request.tick == TicksRun && !Runner->SavePng(request.path.c_str())) {
             std::fprintf(stderr, "mofu-headless: cannot write the frame of tick %ld to %s\n", request.tick,
@@ -215,6 +224,12 @@ void TickEnds() {
     }
     RecordState();
     if (TickLimit >= 0 && TicksRun >= TickLimit && !QuitPosted) PostExit();
+    // The replay's last tick ends the run, as the exit command does.
+    if (Replaying && Player.Done() && !QuitPosted) PostExit();
+}
+
+void LoopEnds() {
+    if (Recording) Recorder.LoopEnd();
 }
 
 void ModeChanged(int before, int after) {
@@ -253,7 +268,8 @@ int Usage(const char* problem) {
     std::fprintf(
         stderr,
         "mofu-headless: %s\n"
-        "usage: mofu-headless [--ticks N] [--keys FILE] [--seed N] [--png TICK:PATH]... [--state PATH]\n",
+        "usage: mofu-headless [--ticks N] [--keys FILE] [--seed N] [--png TICK:PATH]... [--state PATH]\n"
+        "                     [--record FILE] [--replay FILE [--verify] [--force]]\n",
         problem);
     return 2;
 }
@@ -261,9 +277,24 @@ int Usage(const char* problem) {
 
 int main(int argc, char** argv) {
     const char* statePath = nullptr;
+    const char* recordPath = nullptr;
+    const char* replayPath = nullptr;
+    ReplayPlayer::Options replayOptions;
+    bool keysGiven = false;
+    bool seedGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--verify" || option == "--force") {
+            (option == "--verify" ? replayOptions.verify : replayOptions.force) = true;
+            continue;
+        }
+        if (option == "--record" || option == "--replay") {
+            if (value == nullptr) return Usage((option + " needs a value").c_str());
+            ++i;
+            (option == "--record" ? recordPath : replayPath) = value;
+            continue;
+        }
         if (option == "--ticks" || option == "--keys" || option == "--seed" || option == "--png" ||
             option == "--state") {
             if (value == nullptr) return Usage((option + " needs a value").c_str());
@@ -277,11 +308,13 @@ int main(int argc, char** argv) {
             TickLimit = number;
         } else if (option == "--keys") {
             if (!ReadKeyScript(value)) return 2;
+            keysGiven = true;
         } else if (option == "--seed") {
             if (!ParseNumber(value, 0, 0xFFFFFFFFL, number))
                 return Usage("--seed needs a number 0 .. 4294967295");
             Startup.fixedSeed = true;
             Startup.seed = static_cast<uint32_t>(number);
+            seedGiven = true;
         } else if (option == "--png") {
             const char* colon = std::strchr(value, ':');
             if (colon == nullptr || colon[1] == '\0' ||
@@ -297,19 +330,40 @@ int main(int argc, char** argv) {
     // No window and no audio at all: the sound rules and the music commands still run, on an
     // offline device and a sequencer with no output, so a run is the same on every machine.
     _usesilentaudio();
+    if (replayPath != nullptr && (keysGiven || seedGiven)) {
+        return Usage("a replay brings its own keys and seed: --keys and --seed go without --replay");
+    }
+    if (replayPath == nullptr && (replayOptions.verify || replayOptions.force)) {
+        return Usage("--verify and --force go with --replay");
+    }
     static HeadlessHost host;
     Runner = &host;
-    SetHost(&host);
+    Host* top = &host;
+    if (replayPath != nullptr) {
+        if (!Player.Load(replayPath, replayOptions, *top)) return ExitReplayBad;
+        Replaying = true;
+        top = &Player;
+    }
+    // A replay played while recording is recorded as it is played.
+    if (recordPath != nullptr) {
+        if (!Recorder.Begin(recordPath, *top)) return 1;
+        Recording = true;
+        top = &Recorder;
+    }
+    SetHost(top);
     ApplyKeys(0);
     OnTickStart = TickStarts;
     OnTickEnd = TickEnds;
+    OnLoopEnd = LoopEnds;
     OnModeChange = ModeChanged;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // No tick at all: start-up only, then the exit command before the first tick.
-    if (TickLimit == 0) PostExit();
+    if (TickLimit == 0 || (Replaying && Player.Done())) PostExit();
 
-    const int result = RunGame();
+    int result = RunGame();
+    if (Recording && !Recorder.Finish() && result == 0) result = 1;
     if (statePath != nullptr && !WriteState(statePath) && result == 0) return 1;
     if (PngFailed && result == 0) return 1;
+    if (Replaying && result == 0) result = Player.ExitCode();
     return result;
 }

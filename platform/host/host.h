@@ -87,6 +87,8 @@ public:
     // The main window with a client area of the given size, the title, icons 107/108 and
     // menu 109 (File: Exit 105; Help: About 104), centred on the screen. False on failure.
     virtual bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) = 0;
+    // Changes the title of the main window (nothing when there is none).
+    virtual void SetWindowTitle(const char* title) = 0;
     // Destroys the window; its procedure receives WM_DESTROY before this returns.
     virtual void DestroyWindow() = 0;
 
