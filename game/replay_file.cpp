@@ -4,17 +4,24 @@
 
 namespace {
 // Tick records: 0x00 .. 0x7F a run of 1 .. 128 ticks that changed nothing (no key, the same
-// fine-clock steps as the tick before); otherwise 0x80 | 0x40 if the steps follow | 0x20 if each
-// changed key's new byte follows its code (else each changed key only turned its 0x80 bit
-// over) | the count of changed keys (0 .. 0x1D, or 0x1E and a byte to add to it). A count field
-// of 0x1F is no record but in 0xFF, the end mark.
+// fine-clock steps as the tick before). Otherwise one byte 1sssvcccc: sss... is two bits ss of
+// the steps (00 as the tick before, 01 one more, 10 one fewer, 11 the count follows), v set if
+// each changed key's new byte follows (else each changed key only turned its 0x80 bit over),
+// cccc the changed keys: 0 .. 12 that many, each by its code; 13 one, the key that changed last
+// (no code); 14 as many as the next byte says, plus 14; 15 is no record, and 0xFF the end mark.
 constexpr uint8_t LongestRun = 0x7F;
 constexpr uint8_t TickRecord = 0x80;
-constexpr uint8_t StepsFollow = 0x40;
-constexpr uint8_t ValuesFollow = 0x20;
-constexpr uint8_t CountMask = 0x1F;
-constexpr uint8_t CountInNextByte = 0x1E;
-constexpr uint8_t NoCount = 0x1F;
+constexpr uint8_t StepsShift = 5;
+constexpr uint8_t StepsSame = 0;
+constexpr uint8_t StepsMore = 1;
+constexpr uint8_t StepsFewer = 2;
+constexpr uint8_t StepsFollow = 3;
+constexpr uint8_t ValuesFollow = 0x10;
+constexpr uint8_t CountMask = 0x0F;
+constexpr uint8_t LargestCount = 12;
+constexpr uint8_t SameKeyAgain = 13;
+constexpr uint8_t CountInNextByte = 14;
+constexpr uint8_t NoCount = 15;
 constexpr uint8_t EndMark = 0xFF;
 constexpr uint8_t HeldBit = 0x80;
 constexpr uint8_t CheckpointMark = 'C';
@@ -115,21 +122,28 @@ void ReplayEncoder::Tick(const uint8_t table[256], uint32_t fineSteps) {
     }
     FlushRun();
     bool togglesOnly = true;
-    for (int k = 0; k < 256; ++k) {
-        if (table[k] != keys[k] && table[k] != (keys[k] ^ HeldBit)) togglesOnly = false;
-    }
-    uint8_t op = TickRecord;
-    if (fineSteps != lastSteps) op |= StepsFollow;
-    if (!togglesOnly) op |= ValuesFollow;
-    op |= static_cast<uint8_t>(changes < CountInNextByte ? changes : CountInNextByte);
-    bytes.push_back(op);
-    if (changes >= CountInNextByte) bytes.push_back(static_cast<uint8_t>(changes - CountInNextByte));
-    if (fineSteps != lastSteps) Varint(fineSteps);
+    int changed = -1;
     for (int k = 0; k < 256; ++k) {
         if (table[k] == keys[k]) continue;
-        bytes.push_back(static_cast<uint8_t>(k));
+        if (table[k] != (keys[k] ^ HeldBit)) togglesOnly = false;
+        changed = k;
+    }
+    uint8_t steps = StepsFollow;
+    if (fineSteps == lastSteps) steps = StepsSame;
+    if (fineSteps == lastSteps + 1 && lastSteps != 0xFFFFFFFFu) steps = StepsMore;
+    if (fineSteps + 1 == lastSteps && lastSteps != 0) steps = StepsFewer;
+    uint8_t count = CountInNextByte;
+    if (changes <= LargestCount) count = static_cast<uint8_t>(changes);
+    if (changes == 1 && changed == lastKey) count = SameKeyAgain;
+    bytes.push_back(static_cast<uint8_t>(TickRecord | steps << StepsShift | (togglesOnly ? 0 : ValuesFollow) | count));
+    if (count == CountInNextByte) bytes.push_back(static_cast<uint8_t>(changes - CountInNextByte));
+    if (steps == StepsFollow) Varint(fineSteps);
+    for (int k = 0; k < 256; ++k) {
+        if (table[k] == keys[k]) continue;
+        if (count != SameKeyAgain) bytes.push_back(static_cast<uint8_t>(k));
         if (!togglesOnly) bytes.push_back(table[k]);
         keys[k] = table[k];
+        lastKey = k;
     }
     lastSteps = fineSteps;
 }
@@ -210,6 +224,7 @@ bool ReplayDecoder::Open(const uint8_t* bytes, std::size_t count, ReplayHeader& 
     ticks = 0;
     run = 0;
     lastSteps = 0;
+    lastKey = 0;
     checkpointDue = false;
     stopped = Event::Tick;
     problem.clear();
@@ -337,17 +352,32 @@ ReplayDecoder::Event ReplayDecoder::Next(uint8_t keys[256]) {
         if (!Byte(extra)) return Fail(Event::Cut, "");
         count += extra;
     }
+    const bool sameKey = count == SameKeyAgain;
+    if (sameKey) count = 1;
     uint32_t steps = lastSteps;
-    if ((op & StepsFollow) != 0) {
-        problem.clear();
-        if (!Varint(steps)) return problem.empty() ? Fail(Event::Cut, "") : Fail(Event::Damaged, problem);
+    switch ((op >> StepsShift) & 3) {
+        case StepsMore:
+            if (lastSteps == 0xFFFFFFFFu) return Fail(Event::Damaged, "a step count too large for 32 bits");
+            steps = lastSteps + 1;
+            break;
+        case StepsFewer:
+            if (lastSteps == 0) return Fail(Event::Damaged, "a step count below 0");
+            steps = lastSteps - 1;
+            break;
+        case StepsFollow:
+            problem.clear();
+            if (!Varint(steps)) return problem.empty() ? Fail(Event::Cut, "") : Fail(Event::Damaged, problem);
+            break;
+        default:
+            break;
     }
     const bool values = (op & ValuesFollow) != 0;
-    const std::size_t entry = values ? 2 : 1;
+    const std::size_t entry = (sameKey ? 0 : 1) + (values ? 1 : 0);
     if (size - at < static_cast<std::size_t>(count) * entry) return Fail(Event::Cut, "");
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t key = data[at++];
+        const uint8_t key = sameKey ? lastKey : data[at++];
         keys[key] = values ? data[at++] : static_cast<uint8_t>(keys[key] ^ HeldBit);
+        lastKey = key;
     }
     lastSteps = steps;
     return counted();

@@ -77,6 +77,7 @@ private:
     std::vector<uint8_t> bytes;
     uint8_t keys[256] = {};
     uint32_t lastSteps = 0;
+    int lastKey = 0;   // the key that changed last
     uint32_t run = 0;  // idle ticks not yet written
     uint32_t ticks = 0;
 };
@@ -121,6 +122,7 @@ private:
     uint32_t ticks = 0;
     uint32_t run = 0;
     uint32_t lastSteps = 0;
+    uint8_t lastKey = 0;
     bool checkpointDue = false;
     Event stopped = Event::Tick;  // Cut, Damaged or End once the stream has stopped
     ReplayCheckpoint checkpoint;

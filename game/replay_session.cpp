@@ -249,6 +249,13 @@ bool ReplayPlayer::CreateMainWindow(const char* title, int clientWidth, int clie
     return Inner().CreateMainWindow(shown.c_str(), clientWidth, clientHeight, proc);
 }
 
+bool ReplayPlayer::PeekMessage(Message& out, uint32_t first, uint32_t last) {
+    if (!Inner().PeekMessage(out, first, last)) return false;
+    // A press too quick for any tick to see it held still ends the playback.
+    if (playing && out.message == WM_KEYDOWN && out.wParam == static_cast<uint64_t>(VK_ESCAPE)) escapePressed = true;
+    return true;
+}
+
 void ReplayPlayer::GetKeyboardState(uint8_t state[256]) {
     if (!playing) {
         Inner().GetKeyboardState(state);
@@ -276,7 +283,7 @@ void ReplayPlayer::TickStart() {
     if (options.escapeEnds) {
         uint8_t live[256];
         Inner().GetKeyboardState(live);
-        if ((live[0x1B] & 0x80) != 0) {
+        if (escapePressed || (live[VK_ESCAPE] & 0x80) != 0) {
             // Ended by the player: what is left unplayed is no fault of the file.
             problem.clear();
             Stop();

@@ -81,6 +81,7 @@ public:
     int ExitCode() const { return exitCode; }
 
     bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override;
+    bool PeekMessage(Message& out, uint32_t first, uint32_t last) override;
     void GetKeyboardState(uint8_t state[256]) override;
 
 private:
@@ -98,6 +99,7 @@ private:
     int checkpoints = 0;
     bool ended = false;  // the stream has its end mark
     bool desyncSeen = false;
+    bool escapePressed = false;
     bool playing = false;
     bool done = false;
     int exitCode = 0;

@@ -473,6 +473,7 @@ struct DesktopHostState {
         if (focusWanted == focusReported) return;
         focusReported = focusWanted;
         if (!focusWanted) ReleaseAllKeys();
+        if (debug) std::fprintf(stderr, "mofu window: %s\n", focusWanted ? "active" : "inactive");
         Post(Message{WM_ACTIVATEAPP, focusWanted ? 1u : 0u, 0});
     }
 
