@@ -288,6 +288,23 @@ void DrawSpan(const Raster& r, int y, int x0, int x1) {
         for (int x = x0; x <= x1; ++x, u += du) Put<Keyed, Mode>(r, out + x, row[Wrap(u >> 16, width, Pow2)], 0);
         return;
     }
+    if constexpr (Mode == ConstantAlpha) {
+        // A turned or scaled quad: the texels it steps over are gathered a stretch at a time and
+        // laid over the target eight at a time, as an upright run is.
+        constexpr int Stretch = 64;
+        uint16_t texels[Stretch];
+        for (int x = x0; x <= x1;) {
+            const int count = std::min(Stretch, x1 - x + 1);
+            for (int i = 0; i < count; ++i, u += du, v += dv) {
+                const int tx = Wrap(u >> 16, r.texWidth, Pow2);
+                const int ty = Wrap(v >> 16, r.texHeight, Pow2);
+                texels[i] = r.texels[static_cast<std::ptrdiff_t>(ty) * r.texPitch + tx];
+            }
+            BlendRun<Keyed>(r, out + x, texels, count);
+            x += count;
+        }
+        return;
+    }
     for (int x = x0; x <= x1; ++x, u += du, v += dv, a += da) {
         const int tx = Wrap(u >> 16, r.texWidth, Pow2);
         const int ty = Wrap(v >> 16, r.texHeight, Pow2);
