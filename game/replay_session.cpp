@@ -170,6 +170,13 @@ bool ReplayRecorder::Finish() {
     return true;
 }
 
+void ReplayRecorder::Abandon() {
+    if (file == nullptr) return;
+    std::fclose(file);
+    file = nullptr;
+    std::remove(sidePath.c_str());
+}
+
 // The player.
 
 bool ReplayPlayer::Load(const char* replayPath, const Options& chosen, Host& host) {

@@ -29,6 +29,8 @@ public:
     void LoopEnd();
     // Writes the end mark and puts the file in place. False, with one line, when it cannot.
     bool Finish();
+    // A game that never started leaves no recording: the side file goes.
+    void Abandon();
 
     void GetKeyboardState(uint8_t state[256]) override;
 

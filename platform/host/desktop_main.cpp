@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
         OnTickEnd = TickEnds;
         OnLoopEnd = LoopEnds;
         code = RunGame();
-        if (Recording && !Recorder.Finish() && code == 0) code = 1;
+        if (Recording && (code == ExitWindowFailed || code == ExitStartupFailed)) {
+            Recorder.Abandon();
+        } else if (Recording && !Recorder.Finish() && code == 0) {
+            code = 1;
+        }
         SetHost(nullptr);
     }
     return code;

@@ -361,7 +361,11 @@ int main(int argc, char** argv) {
     if (TickLimit == 0 || (Replaying && Player.Done())) PostExit();
 
     int result = RunGame();
-    if (Recording && !Recorder.Finish() && result == 0) result = 1;
+    if (Recording && (result == ExitWindowFailed || result == ExitStartupFailed)) {
+        Recorder.Abandon();
+    } else if (Recording && !Recorder.Finish() && result == 0) {
+        result = 1;
+    }
     if (statePath != nullptr && !WriteState(statePath) && result == 0) return 1;
     if (PngFailed && result == 0) return 1;
     if (Replaying && result == 0) result = Player.ExitCode();
