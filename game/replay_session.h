@@ -44,7 +44,6 @@ private:
     std::FILE* file = nullptr;
     bool failed = false;
     bool headerWritten = false;
-    bool launchRead = false;
     uint8_t keys[256] = {};
     uint8_t launchKeys[256] = {};
     int32_t previousFine = 0;
