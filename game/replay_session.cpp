@@ -281,7 +281,8 @@ void ReplayPlayer::Stop() {
     }
     if (wasPlaying && options.backToTitle) {
         Inner().SetWindowTitle(windowTitle.c_str());
-        _setmode(Title);
+        // Before the first tick the game stands at the title already (and may not be set up).
+        if (played > 0) _setmode(Title);
     }
 }
 
