@@ -12,6 +12,4 @@ ControlState Controls;
 int16_t CollisionGrid[GridWidth * GridHeight];
 uint8_t* playerMask = nullptr;
 uint8_t invincible = 0;
-uint8_t soundOn = 0;
-uint8_t musicOn = 0;
 char midiFile[256];

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/audio_switches.h"
+
 enum GameMode : int32_t {
     Title = 0,
     Playing = 1,
@@ -100,9 +102,8 @@ constexpr int16_t ShipCell = 21;
 extern uint8_t* playerMask;
 
 // Settings, read once at start-up from the settings file.
+// (soundOn and musicOn belong to the sound and music services.)
 extern uint8_t invincible;
-extern uint8_t soundOn;
-extern uint8_t musicOn;
 extern char midiFile[256];
 
 // Field size in pixels.

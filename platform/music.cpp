@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "game/state.h"
+#include "platform/audio_switches.h"
 #include "platform/sequencer.h"
 #include "platform/trace.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "game/state.h"
+#include "platform/audio_switches.h"
 #include "platform/trace.h"
 
 SoundBankState SoundBank{};
