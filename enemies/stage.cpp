@@ -7,6 +7,7 @@
 
 #include "enemies/slots.h"
 #include "game/state.h"
+#include "platform/host/host.h"
 
 StageMapData StageMap;
 
@@ -100,7 +101,9 @@ void _loadstage() {
     if (_readstage(path, message, sizeof message) != StageLoadResult::Loaded) {
         std::fprintf(stderr, "%s\n", message);
         std::fflush(stderr);
-        std::exit(1);
+        // The game cannot go on without its stage. It ends as a quit does once this tick is done
+        // (the map stays as it was meanwhile), so the teardown runs.
+        TheHost().PostQuitMessage(ExitStageMapBad);
     }
 }
 

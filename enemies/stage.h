@@ -40,8 +40,10 @@ enum class StageLoadResult : int32_t {
 // header the map is left as it was.
 StageLoadResult _readstage(const char* path, char* message, int size);
 
-// Loads StageFileNames[Game.stage]. A stage file that cannot be used ends the process with exit
-// code 1 and one line on standard error naming the file.
+// Loads StageFileNames[Game.stage]. A stage file that cannot be used ends the game with exit
+// code 1 and one line on standard error naming the file: the quit is posted, so the loop stops
+// after the tick and the teardown runs.
+constexpr int ExitStageMapBad = 1;
 void _loadstage();
 
 // Once per enemy update: advances the scroll unless a boss holds it, and on every 16th step

@@ -136,5 +136,21 @@ grep -q '^[0-9]* 7 3$' won_modes.txt || fail "the ending did not lead to name en
 [ "$(json_value won.json exploding)" = 0 ] || fail "the invincible ship exploded"
 cd .. || exit 1
 
+# No stage map: the fire press that starts the stage ends the game with exit code 1 and one line
+# naming the file, after its teardown (the state file is written at the very end, and a recording
+# is put in place).
+mkdir nostage && cd nostage || exit 1
+for file in mofu3.pt temp.wav temp2.wav temp3.wav temp4.wav temp5.wav thunder.wav; do
+  ln -s "$game_dir/$file" "$file"
+done
+printf '5 Z down\n6 Z up\n' > start.txt
+"$runner" --ticks 50 --keys start.txt --seed 7 --record nostage.mfr --state nostage.json > nostage_modes.txt 2> nostage_err.txt
+rc=$?
+[ "$rc" = 1 ] || fail "no stage map: exit code $rc, expected 1"
+[ "$(wc -l < nostage_err.txt)" = 1 ] && grep -q 'stage1.mmp' nostage_err.txt || fail "no stage map: $(cat nostage_err.txt)"
+[ "$(json_value nostage.json ticksRun)" = 5 ] || fail "no stage map: the game went on past tick 5: $(cat nostage.json)"
+[ -f nostage.mfr ] || fail "no stage map: the recording was not finished"
+cd .. || exit 1
+
 [ "$failures" = 0 ] && echo "headless runner: all checks passed"
 exit "$failures"

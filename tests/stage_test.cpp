@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "enemies/slots.h"
 #include "enemies/stage.h"
 #include "game/state.h"
+#include "platform/host/headless_host.h"
 #include "platform/random.h"
 #include "platform/trig_table.h"
 #include "presentation/effects.h"
@@ -176,29 +178,42 @@ TEST_F(Stage, MissingOrUnreadableFilesAreReported) {
     EXPECT_NE(_readstage(folder.c_str(), message, sizeof message), StageLoadResult::Loaded) << "a folder";
 }
 
-TEST_F(Stage, AMissingStageFileEndsTheGameWithAnError) {
-    std::string dir = test_support::scratchDir() + "empty_game_folder";
-    mkdir(dir.c_str(), 0755);
-    EXPECT_EXIT(
-        {
-            if (chdir(dir.c_str()) != 0) std::_Exit(99);
-            _loadstage();
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(1), "stage1\\.mmp");
-}
-
-TEST_F(Stage, ABadStageFileEndsTheGameWithAnError) {
-    std::string dir = test_support::scratchDir() + "bad_game_folder";
-    mkdir(dir.c_str(), 0755);
-    writeFile("bad_game_folder/stage1.mmp", stageImage(0, 3, {}));
-    EXPECT_EXIT(
-        {
-            if (chdir(dir.c_str()) != 0) std::_Exit(99);
-            _loadstage();
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(1), "stage1\\.mmp.*column");
+// A stage file that cannot be used ends the game: one line naming it, and the quit with exit
+// code 1 posted for the loop, which tears everything down after the tick. The map stays as it was.
+TEST_F(Stage, AMissingOrBadStageFileEndsTheGameInOrder) {
+    struct Case {
+        const char* folder;
+        bool writeBadFile;
+        const char* line;  // what the one line must hold
+    };
+    const Case cases[] = {
+        {"empty_game_folder", false, "stage1.mmp"},
+        {"bad_game_folder", true, "column"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = test_support::scratchDir() + c.folder;
+        mkdir(dir.c_str(), 0755);
+        if (c.writeBadFile) writeFile(std::string(c.folder) + "/stage1.mmp", stageImage(0, 3, {}));
+        StageMap.columns = 7;
+        HeadlessHost host;
+        SetHost(&host);
+        char old[4096];
+        ASSERT_NE(getcwd(old, sizeof old), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        _loadstage();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(chdir(old), 0);
+        SetHost(nullptr);
+        EXPECT_NE(said.find("stage1.mmp"), std::string::npos) << c.folder << ": " << said;
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.folder << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.folder << ": " << said;
+        Message quit;
+        ASSERT_TRUE(host.PeekMessage(quit, 0, 0)) << c.folder;
+        EXPECT_EQ(quit.message, WM_QUIT) << c.folder;
+        EXPECT_EQ(quit.wParam, 1u) << c.folder;
+        EXPECT_EQ(StageMap.columns, 7) << c.folder << ": the map stays as it was";
+    }
 }
 
 TEST_F(Stage, TheStageFileInTheCurrentFolderLoads) {
