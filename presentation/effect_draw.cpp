@@ -46,6 +46,12 @@ D3DTLVERTEX _vertex(double x, double y, uint8_t alpha, double u, double v) {
     return out;
 }
 
+// Flickering effects show on a random half of the frames; only they draw a number, one each
+// time the effects are drawn.
+bool FlickerHidesThisFrame(const EffectSlot& s) {
+    return s.flicker && _rand() % 2 != 0;
+}
+
 }  // namespace
 
 int _effectdegrees(uint8_t rotation) { return rotation * 359 / 255 % 360; }
@@ -120,8 +126,7 @@ bool EffectsManager::DrawOn(Direct3DDevice* device, Surface* target, Surface* ba
     D3DTLVERTEX vertices[12];
     for (const EffectSlot& s : slots) {
         if (s.kind == 0 || s.delay >= 1) continue;
-        // Flickering effects show on a random half of the frames; only they draw a number.
-        if (s.flicker && _rand() % 2 != 0) continue;
+        if (FlickerHidesThisFrame(s)) continue;
 
         switch (s.kind) {
         case 20: {

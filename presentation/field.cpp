@@ -119,18 +119,20 @@ void DrawEnemies() {
     Device3D->EndScene();
 }
 
+// The drawing holds the meter: in play it never keeps more than 88 past a frame. The length
+// shown, 0 .. 88.
+int CapMeterForDisplay() {
+    if (fireMeter > MeterMax) fireMeter = MeterMax;
+    return fireMeter < 0 ? 0 : fireMeter;
+}
+
 }  // namespace
 
 void _drawmaingame() {
     HRESULT result = BackBuffer->BltFast(8, 344, SpriteSheet, &MeterLabel, DDBLTFAST_SRCCOLORKEY);
     if (result != DD_OK) _traceerror(result, "_drawmaingame,a");
 
-    // The drawing holds the meter: in play it never keeps more than 88 past a frame.
-    int meter = fireMeter < 0 ? 0 : fireMeter;
-    if (meter > MeterMax) {
-        meter = MeterMax;
-        fireMeter = MeterMax;
-    }
+    const int meter = CapMeterForDisplay();
     if (meter != 0) {
         const RECT bar = {0, 208, meter, 216};
         result = BackBuffer->BltFast(128, 348, SpriteSheet, &bar, DDBLTFAST_NOCOLORKEY);

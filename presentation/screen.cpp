@@ -12,6 +12,18 @@
 #include "presentation/numerals.h"
 #include "presentation/stars.h"
 
+// The drawing changes the game in these places, each on purpose and each through one routine
+// named for what it changes. Skipping a draw, drawing twice or reordering draws changes play:
+// - CapMeterForDisplay (field.cpp): the playing field holds fireMeter at 88 every frame it shows.
+// - TakeNameGlyphAway (here): in name entry's phase 1, every second frame takes the name's last
+//   glyph away, and that is what ends the phase.
+// - FinishWheelBurst (here): the frame that bursts the wheel moves name entry on to phase 3.
+// - SendGlyphFlying (here): the wheel's and the name's glyphs leave as bullets, two random
+//   numbers each, in the order they are drawn.
+// - ScrollStarsSideways (stars.cpp): the star field keeps its sideways scroll in the game record;
+//   every frame it also draws the star generator 100 times and re-places fallen stars at random.
+// - FlickerHidesThisFrame (effect_draw.cpp): a flickering effect draws one random number each
+//   time the effects are drawn.
 namespace {
 
 constexpr RECT PointsGlyph = {64, 240, 80, 256};
@@ -27,8 +39,9 @@ void Trace(HRESULT result, const char* tag) {
     if (result != DD_OK) _traceerror(result, tag);
 }
 
-// Sends a copy of glyph cell flying from (x, y) in a random direction.
-void SendFlying(int x, int y, const RECT& cell) {
+// Sends a copy of glyph cell flying from (x, y) in a random direction: a bullet, and two random
+// numbers drawn.
+void SendGlyphFlying(int x, int y, const RECT& cell) {
     const int r1 = _rand();
     const int r2 = _rand();
     Bullets->FireCarried(x, y, r2 / 127, r1 / 90, 0, 1, cell, 8);
@@ -49,7 +62,7 @@ void DrawWheel(int position) {
         const int y = TrigSin[phi] / 200 + 160;
         const RECT cell = GlyphCell(i);
         if (Game.phase == 2) {
-            SendFlying(x, y, cell);
+            SendGlyphFlying(x, y, cell);
             if (i % 2 == 1) _explode(x, y, 200);
         } else {
             Trace(BackBuffer->BltFast(x, y, BackdropSurface, &cell, DDBLTFAST_SRCCOLORKEY), "_drawscreen,c");
@@ -57,14 +70,22 @@ void DrawWheel(int position) {
     }
 }
 
-// The name bobbing above the wheel; in phase 1 every second frame takes its last entry away.
+// In phase 1 every second frame takes the name's last entry away; -1, or the entry that goes.
+int TakeNameGlyphAway() {
+    if (Game.phase != 1 || Game.phaseTicks % 2 == 0) return -1;
+    Game.progress -= 1;
+    return Game.progress;
+}
+
+// The frame that bursts the wheel ends the burst: name entry goes on to phase 3.
+void FinishWheelBurst() {
+    if (Game.phase == 2) Game.phase = 3;
+}
+
+// The name bobbing above the wheel, less the entry taken away this frame.
 void DrawName() {
     const int n = Game.progress;
-    int removing = -1;
-    if (Game.phase == 1 && Game.phaseTicks % 2 != 0) {
-        Game.progress -= 1;
-        removing = n - 1;
-    }
+    const int removing = TakeNameGlyphAway();
     const int size = (10 - n) * 3 + 20;
     const int32_t* name = Game.highScores.names[Game.entryRow];
     const int clock = FineClockDegrees();
@@ -75,7 +96,7 @@ void DrawName() {
         // The end mark that closes a finished name has no cell of its own.
         const bool hasCell = glyph >= 0 && glyph < 50;
         if (i == removing) {
-            if (hasCell) SendFlying(left, top, GlyphCell(glyph));
+            if (hasCell) SendGlyphFlying(left, top, GlyphCell(glyph));
             _explode(left, top, 200);
         } else if (hasCell) {
             const RECT cell = GlyphCell(glyph);
@@ -90,7 +111,7 @@ void DrawNameEntry() {
     Bullets->Draw(BackBuffer, BackdropSurface);
     const int position = Game.shipY;
     DrawWheel(position);
-    if (Game.phase == 2) Game.phase = 3;
+    FinishWheelBurst();
     const RECT chosen = GlyphCell(position / 4);
     Trace(BackBuffer->BltFast(118, 150, BackdropSurface, &chosen, DDBLTFAST_SRCCOLORKEY), "_drawscreen,d");
     DrawName();

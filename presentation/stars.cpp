@@ -12,6 +12,16 @@
 
 Star Stars[StarCount];
 
+namespace {
+// The star field keeps its sideways scroll in the game record; it is never reset, and after
+// weeks of steering one way it wraps round the 32-bit range instead of overflowing. The scroll
+// after this frame's step.
+int32_t ScrollStarsSideways(int32_t step) {
+    Game.starScroll = WrappingSub(Game.starScroll, step);
+    return Game.starScroll;
+}
+}  // namespace
+
 void _seedstars() {
     for (Star& star : Stars) {
         star.baseX = _rand() / 127;
@@ -27,10 +37,7 @@ void _drawstars() {
         const int32_t sign = (inertia > 0) - (inertia < 0);
         scroll = sign * 16 * TrigSin[std::abs(inertia) % 360] / 10000;
     }
-    // The scroll is never reset: after weeks of steering one way it wraps round the 32-bit
-    // range instead of overflowing.
-    Game.starScroll = WrappingSub(Game.starScroll, scroll);
-    const int64_t shift = Game.starScroll / 32;
+    const int64_t shift = ScrollStarsSideways(scroll) / 32;
 
     for (Star& star : Stars) {
         // A new picture every frame, so the stars twinkle; always 100 draws of _random a frame.
