@@ -28,7 +28,7 @@ constexpr uint8_t CheckpointMark = 'C';
 constexpr std::size_t BufferRoom = 64 * 1024;
 
 uint32_t ZigZag(int32_t value) {
-    return (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 31);
+    return (static_cast<uint32_t>(value) << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
 }
 int32_t UnZigZag(uint32_t value) {
     return static_cast<int32_t>((value >> 1) ^ (0u - (value & 1u)));

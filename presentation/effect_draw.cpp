@@ -74,6 +74,8 @@ void _effectquad(const EffectSlot& slot, D3DTLVERTEX* out) {
         const int64_t dy = static_cast<int64_t>(h * c.fy);
         const double x = cx + static_cast<double>(dx * TrigCos[a] - dy * TrigSin[a]) / 10000.0;
         const double y = cy + static_cast<double>(dx * TrigSin[a] + dy * TrigCos[a]) / 10000.0;
+        // cppcheck takes int64_t{w} for an array access whose value goes unused.
+        // cppcheck-suppress constStatement
         out[i] = _vertex(x, y, slot.alpha, r.left + int64_t{w} * (c.gu + slot.frame), r.top + h * c.gv);
     }
 }

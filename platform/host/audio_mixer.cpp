@@ -289,6 +289,8 @@ void AudioMixer::Remove(MixerBuffer* buffer) {
 }
 
 void AudioMixer::Callback(void* self, uint8_t* stream, int length) {
+    // The device was opened for 32-bit float samples, so SDL's byte stream holds floats.
+    // cppcheck-suppress invalidPointerCast
     static_cast<AudioMixer*>(self)->Mix(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
 }
 
