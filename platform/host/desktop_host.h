@@ -1,7 +1,12 @@
 #pragma once
 // The host on the desktop, over SDL2: one real window with our own menu bar above the client
 // area, SDL events turned into window messages, the keyboard kept as a table indexed by
-// virtual-key codes, and frames copied into the window's surface.
+// virtual-key codes, and frames copied into the window's surface. It owns the pieces it is
+// made of and hands each call to the one whose job it is: the message queue and its wait
+// (desktop_queue.h), the window (desktop_window.h), the events and activation
+// (desktop_events.h), the keyboard table (desktop_keyboard.h), the frame's conversion
+// (desktop_presenter.h), the menu's loop (desktop_menu.h) and the About box
+// (desktop_about_box.h).
 #include <cstdint>
 #include <memory>
 
