@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 PlatformFailureHook FailureHook = nullptr;
@@ -333,10 +337,471 @@ SpanFunction PickSpan(bool keyed, bool pow2, BlendMode mode) {
 
 bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-bool Usable(const D3DTLVERTEX& v) {
-    return std::isfinite(v.sx) && std::isfinite(v.sy) && std::fabs(v.sx) < CoordinateLimit &&
-           std::fabs(v.sy) < CoordinateLimit && std::isfinite(v.tu) && std::isfinite(v.tv) &&
-           std::fabs(v.tu) < 65536.0f && std::fabs(v.tv) < 65536.0f;
+// The plain route: every pixel of the span on its own, texel by texel, as simple as can be so
+// that the quicker routes can be held to it.
+template <bool Keyed, bool Pow2, BlendMode Mode>
+void PlainSpan(const Raster& r, int y, int x0, int x1) {
+    const double fx = x0;
+    const double fy = y;
+    int64_t u = ToFixed(r.uAt0 + r.uDx * fx + r.uDy * fy);
+    int64_t v = ToFixed(r.vAt0 + r.vDx * fx + r.vDy * fy);
+    int64_t a = 0;
+    int64_t da = 0;
+    if (Mode == General && r.gouraudAlpha) {
+        a = ToFixed(r.aAt0 + r.aDx * fx + r.aDy * fy);
+        da = r.da;
+    }
+    uint16_t* out = r.target + static_cast<std::ptrdiff_t>(y) * r.targetPitch;
+    for (int x = x0; x <= x1; ++x, u += r.du, v += r.dv, a += da) {
+        const int tx = Wrap(u >> 16, r.texWidth, Pow2);
+        const int ty = Wrap(v >> 16, r.texHeight, Pow2);
+        Put<Keyed, Mode>(r, out + x, r.texels[static_cast<std::ptrdiff_t>(ty) * r.texPitch + tx], a);
+    }
+}
+
+template <bool Keyed, bool Pow2>
+SpanFunction PickPlainMode(BlendMode mode) {
+    switch (mode) {
+    case Opaque:
+        return PlainSpan<Keyed, Pow2, Opaque>;
+    case ConstantAlpha:
+        return PlainSpan<Keyed, Pow2, ConstantAlpha>;
+    default:
+        return PlainSpan<Keyed, Pow2, General>;
+    }
+}
+
+SpanFunction PickPlainSpan(bool keyed, bool pow2, BlendMode mode) {
+    if (keyed) return pow2 ? PickPlainMode<true, true>(mode) : PickPlainMode<true, false>(mode);
+    return pow2 ? PickPlainMode<false, true>(mode) : PickPlainMode<false, false>(mode);
+}
+
+bool PlainOnly = false;
+
+// llround of a float without the library call: the cut toward zero, moved one away from zero
+// when the part cut off is a half or more. That part, f - cut, is exact for every float under
+// 2^24 in size, and Usable keeps the snapped coordinates far below.
+inline int64_t RoundHalfAway(float f) {
+    const int64_t cut = static_cast<int64_t>(f);
+    const float fraction = f - static_cast<float>(cut);
+    return cut + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0);
+}
+
+#if defined(__SSE2__)
+
+// ---- the quick route: a textured triangle laid on with one opacity ---------------------
+//
+// Most of what the game draws is small quads from its power-of-two effect texture, at one
+// opacity or opaque, turned as often as not, so each triangle has a score of rows of about ten
+// pixels. There the cost is in what surrounds the pixels as much as in them: the divisions,
+// the per-row bound stepping and the start of each span. This route does the same arithmetic
+// with less of it: the rows' bounds step together in one vector a batch of rows at a time, the
+// spans' texture coordinates skip the clamping and the rounding down where the planes cannot
+// need them, and the pixels go eight at a time, the last few under a mask, eight that are all
+// key left alone.
+
+// floor(n / d) and the remainder for d > 0 and |n| < 2^52, through a double division: both are
+// exact as doubles, the quotient is within one of the true one, and the remainder puts it
+// right. A 64-bit integer division costs several times as much.
+inline void FloorDivide(int64_t n, int64_t d, int64_t& q, int64_t& rem) {
+    int64_t t = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    int64_t m = n - t * d;
+    while (m < 0) {
+        --t;
+        m += d;
+    }
+    while (m >= d) {
+        ++t;
+        m -= d;
+    }
+    q = t;
+    rem = m;
+}
+
+constexpr int RowBatch = 64;
+
+// What the spans of one triangle need, copied into locals where they are laid on so that the
+// pixel stores cannot be taken to change them.
+struct QuickLayer {
+    uint16_t* target;
+    std::ptrdiff_t targetPitch;
+    int rightmost;  // the target's last column
+    const uint16_t* texels;
+    int texPitch;
+    uint32_t uMask, vMask;  // texture size less one
+    uint32_t du, dv;        // the steps in 16.16 fixed point, only their low 32 bits
+    int texWidth;
+    bool upright;           // one texel a pixel along one row, the padding past it readable
+    bool unclamped;         // the planes stay far inside ToFixed's clamps over the target
+    bool nonNegative;       // ... and are nowhere below 0 over the triangle's box
+    bool small;             // ... nor 2^15 or more there
+    double uAt0, uDx, uDy, vAt0, vDx, vDy;
+    uint16_t alpha;
+    uint16_t keyLow, keySpan;  // the key as one 16-bit test, (t - low) <= span
+};
+
+// Where the spans of rows row0 .. row0 + n - 1 start and how long they are, with u and v at
+// their first pixels (only their low 32 bits, which choose the texel of a texture no bigger
+// than 2^15 and step the same way); rows with no pixel inside are left out. bounds are each
+// row's four bound lanes: its column is at least both of the first two and at most both of
+// the last two. Returns how many spans there are. Worked out for a batch of rows before any
+// is drawn, the starts' arithmetic overlaps from row to row instead of waiting on pixels.
+struct SpanStart {
+    int y, x0, count;
+    uint32_t u, v;
+};
+
+inline int StartSpans(const QuickLayer& layer, const int32_t (*bounds)[4], int row0, int n, SpanStart* starts) {
+    int m = 0;
+    int i = 0;
+    if (layer.small) {
+        // Over the triangle's box the values are from 0 to under 2^15, so their 16.16 forms cut
+        // toward zero fit 32 bits: two rows at a time, each lane worked as one row alone is.
+        const __m128d uAt0 = _mm_set1_pd(layer.uAt0), uDx = _mm_set1_pd(layer.uDx), uDy = _mm_set1_pd(layer.uDy);
+        const __m128d vAt0 = _mm_set1_pd(layer.vAt0), vDx = _mm_set1_pd(layer.vDx), vDy = _mm_set1_pd(layer.vDy);
+        const __m128d scale = _mm_set1_pd(65536.0);
+        for (; i + 1 < n; i += 2) {
+            const int32_t* a = bounds[i];
+            const int32_t* b = bounds[i + 1];
+            const int ya = row0 + i;
+            const int a0 = std::max(std::max(a[0], a[1]), 0);
+            const int a1 = std::min(std::min(a[2], a[3]), layer.rightmost);
+            const int b0 = std::max(std::max(b[0], b[1]), 0);
+            const int b1 = std::min(std::min(b[2], b[3]), layer.rightmost);
+            const __m128d fx = _mm_cvtepi32_pd(_mm_setr_epi32(a0, b0, 0, 0));
+            const __m128d fy = _mm_cvtepi32_pd(_mm_setr_epi32(ya, ya + 1, 0, 0));
+            const __m128i us = _mm_cvttpd_epi32(
+                _mm_mul_pd(_mm_add_pd(_mm_add_pd(uAt0, _mm_mul_pd(uDx, fx)), _mm_mul_pd(uDy, fy)), scale));
+            const __m128i vs = _mm_cvttpd_epi32(
+                _mm_mul_pd(_mm_add_pd(_mm_add_pd(vAt0, _mm_mul_pd(vDx, fx)), _mm_mul_pd(vDy, fy)), scale));
+            const __m128i uv = _mm_unpacklo_epi32(us, vs);  // u and v of the first row, then of the second
+            starts[m] = SpanStart{ya, a0, a1 - a0 + 1, static_cast<uint32_t>(_mm_cvtsi128_si32(uv)),
+                                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)))};
+            m += a0 <= a1 ? 1 : 0;
+            starts[m] = SpanStart{ya + 1, b0, b1 - b0 + 1, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 8))),
+                                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 12)))};
+            m += b0 <= b1 ? 1 : 0;
+        }
+    }
+    for (; i < n; ++i) {
+        const int32_t* b = bounds[i];
+        const int y = row0 + i;
+        const int x0 = std::max(std::max(b[0], b[1]), 0);
+        const int x1 = std::min(std::min(b[2], b[3]), layer.rightmost);
+        // The values are worked at a column on the target even for a row with nothing inside,
+        // so that they stay as small as the target lets them be.
+        const double fx = std::min(x0, layer.rightmost);
+        const double fy = y;
+        const double uValue = layer.uAt0 + layer.uDx * fx + layer.uDy * fy;
+        const double vValue = layer.vAt0 + layer.vDx * fx + layer.vDy * fy;
+        // Where the planes keep far inside the clamps ToFixed is the value rounded down, and
+        // where they are not negative either, the value cut toward zero.
+        uint32_t u;
+        uint32_t v;
+        if (layer.nonNegative) {
+            u = static_cast<uint32_t>(static_cast<int64_t>(uValue * 65536.0));
+            v = static_cast<uint32_t>(static_cast<int64_t>(vValue * 65536.0));
+        } else if (layer.unclamped) {
+            const double uScaled = uValue * 65536.0;
+            const double vScaled = vValue * 65536.0;
+            const int64_t uCut = static_cast<int64_t>(uScaled);
+            const int64_t vCut = static_cast<int64_t>(vScaled);
+            u = static_cast<uint32_t>(uCut - (static_cast<double>(uCut) > uScaled ? 1 : 0));
+            v = static_cast<uint32_t>(vCut - (static_cast<double>(vCut) > vScaled ? 1 : 0));
+        } else {
+            u = static_cast<uint32_t>(ToFixed(uValue));
+            v = static_cast<uint32_t>(ToFixed(vValue));
+        }
+        starts[m] = SpanStart{y, x0, x1 - x0 + 1, u, v};
+        m += x0 <= x1 ? 1 : 0;
+    }
+    return m;
+}
+
+// The texel of a pixel is at ((v >> 16) & vMask) * pitch + ((u >> 16) & uMask): with the
+// column in the low half of a 32-bit lane and the row in the high half, one multiply-add of
+// 16-bit pairs by (1, pitch) gives it (all of them under 2^15, so signed is no matter).
+//
+// Each channel is laid on as (s * a + d * (255 - a) + 127) / 255, worked as (w * 257) >> 16 for
+// w = s * a + d * (255 - a) + 128: the same for every value a channel can reach. The red
+// products come from the channel in place: (r << 10) * (a << 6) >> 16 is r * a.
+//
+// A span goes a vector of pixels at a time; the pixels past its end in the last vector are
+// read and written back as they were (the caller makes sure every row has room for them).
+
+// How key texels are told: none are; those of value 0 (the game's key); those in a range.
+enum KeyTest { NoKey, ZeroKey, KeyRange };
+
+// The spans of rows row0 .. row0 + n - 1, eight pixels at a time. Blend lays the texels on
+// with the constant opacity, else opaque; key texels keep the target as it was.
+template <KeyTest Key, bool Blend>
+void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, int n) {
+    const QuickLayer layer = shared;  // a copy the pixel stores cannot be taken to reach
+    const uint32_t du = layer.du;
+    const uint32_t dv = layer.dv;
+    const __m128i uSteps = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
+    const __m128i vSteps = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+    const __m128i uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
+    const __m128i vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
+    const __m128i columns = _mm_set1_epi32(static_cast<int>(layer.uMask));
+    const __m128i rowsMask = _mm_set1_epi32(static_cast<int>(layer.vMask << 16));
+    const __m128i pitchPairs = _mm_set1_epi32(layer.texPitch << 16 | 1);
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(layer.alpha));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - layer.alpha));
+    const __m128i alphaHigh = _mm_set1_epi16(static_cast<short>(layer.alpha << 6));
+    const __m128i restHigh = _mm_set1_epi16(static_cast<short>((255 - layer.alpha) << 6));
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i five = _mm_set1_epi16(31);
+    const __m128i redBits = _mm_set1_epi16(0x7C00);
+    const __m128i keyLow = _mm_set1_epi16(static_cast<short>(layer.keyLow));
+    const __m128i keySpan = _mm_set1_epi16(static_cast<short>(layer.keySpan));
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i eight = _mm_set1_epi16(8);
+
+    // Eight texels t over the eight pixels at out; lane holds each pixel's place in the span
+    // and last the span's last place.
+    auto lay = [&](uint16_t* out, __m128i t, __m128i lane, __m128i last) {
+        __m128i keep = _mm_cmpgt_epi16(lane, last);
+        if constexpr (Key == ZeroKey) {
+            keep = _mm_or_si128(keep, _mm_cmpeq_epi16(t, _mm_setzero_si128()));
+        } else if constexpr (Key == KeyRange) {
+            const __m128i over = _mm_subs_epu16(_mm_sub_epi16(t, keyLow), keySpan);
+            keep = _mm_or_si128(keep, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
+        }
+        // Half the game's sprites are key: eight pixels with nothing to lay on are left alone.
+        if (Key != NoKey && _mm_movemask_epi8(keep) == 0xFFFF) return;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        __m128i value = t;
+        if constexpr (Blend) {
+            const __m128i red = _mm_mulhi_epu16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(t, redBits), alphaHigh),
+                                            _mm_mulhi_epu16(_mm_and_si128(d, redBits), restHigh)),
+                              bias),
+                by257);
+            const __m128i green = _mm_mulhi_epu16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), five), alpha),
+                                            _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, 5), five), rest)),
+                              bias),
+                by257);
+            const __m128i blue = _mm_mulhi_epu16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), alpha),
+                                            _mm_mullo_epi16(_mm_and_si128(d, five), rest)),
+                              bias),
+                by257);
+            value = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 10), _mm_slli_epi16(green, 5)), blue);
+        }
+        value = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), value);
+    };
+
+    SpanStart starts[RowBatch];
+    const int spans = StartSpans(layer, bounds, row0, n, starts);
+    for (int i = 0; i < spans; ++i) {
+        uint16_t* const out = layer.target + static_cast<std::ptrdiff_t>(starts[i].y) * layer.targetPitch + starts[i].x0;
+        const int count = starts[i].count;
+        const uint32_t u = starts[i].u;
+        const uint32_t v = starts[i].v;
+        const __m128i last = _mm_set1_epi16(static_cast<short>(count - 1));
+        __m128i lane = lanes;
+        if (layer.upright) {
+            const int first = static_cast<int>((u >> 16) & layer.uMask);
+            if (count <= layer.texWidth - first) {
+                const uint16_t* run =
+                    layer.texels + static_cast<std::ptrdiff_t>((v >> 16) & layer.vMask) * layer.texPitch + first;
+                for (int j = 0; j < count; j += 8) {
+                    lay(out + j, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + j)), lane, last);
+                    lane = _mm_add_epi16(lane, eight);
+                }
+                continue;
+            }
+        }
+        const uint16_t* texels = layer.texels;
+        __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(u)), uSteps);
+        __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), vSteps);
+        for (int j = 0; j < count; j += 8) {
+            const __m128i u1 = _mm_add_epi32(u0, uStep4);
+            const __m128i v1 = _mm_add_epi32(v0, vStep4);
+            const __m128i first4 = _mm_madd_epi16(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u0, 16), columns), _mm_and_si128(v0, rowsMask)), pitchPairs);
+            const __m128i next4 = _mm_madd_epi16(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u1, 16), columns), _mm_and_si128(v1, rowsMask)), pitchPairs);
+            // The places come out two at a time, 64 bits each, and the two halves of the texels
+            // fill side by side, each waiting on its own inserts only.
+            const uint64_t at01 = static_cast<uint64_t>(_mm_cvtsi128_si64(first4));
+            const uint64_t at23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(first4, first4)));
+            const uint64_t at45 = static_cast<uint64_t>(_mm_cvtsi128_si64(next4));
+            const uint64_t at67 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(next4, next4)));
+            __m128i low = _mm_cvtsi32_si128(texels[static_cast<uint32_t>(at01)]);
+            __m128i high = _mm_cvtsi32_si128(texels[static_cast<uint32_t>(at45)]);
+            low = _mm_insert_epi16(low, texels[at01 >> 32], 1);
+            high = _mm_insert_epi16(high, texels[at45 >> 32], 1);
+            low = _mm_insert_epi16(low, texels[static_cast<uint32_t>(at23)], 2);
+            high = _mm_insert_epi16(high, texels[static_cast<uint32_t>(at67)], 2);
+            low = _mm_insert_epi16(low, texels[at23 >> 32], 3);
+            high = _mm_insert_epi16(high, texels[at67 >> 32], 3);
+            lay(out + j, _mm_unpacklo_epi64(low, high), lane, last);
+            lane = _mm_add_epi16(lane, eight);
+            u0 = _mm_add_epi32(u1, uStep4);
+            v0 = _mm_add_epi32(v1, vStep4);
+        }
+    }
+}
+
+
+// The plane's value at (x, y), worked as each span start works it.
+inline double PlaneAt(double at0, double dx, double dy, double x, double y) { return at0 + dx * x + dy * y; }
+
+// The whole triangle by the quick route, or false (and nothing drawn) when its bounds would
+// not stay in 32 bits and the plain stepping must take it. edges are those of the triangle
+// (clockwise), minX and maxX its extent in subpixels, firstRow .. lastRow the rows to look at.
+template <KeyTest Key, bool Blend>
+bool QuickTriangle(const Raster& r, const Edge (&edges)[3], int64_t minX, int64_t maxX, int64_t firstRow,
+                   int64_t lastRow, int width, int height) {
+    // Each bound of a row is floor(N / D), N stepping by dn a row, kept as a quotient and a
+    // remainder that step without a division: a left bound (the inside to its right) is a
+    // lowest column, a right bound a highest.
+    int64_t q[4], rem[4], dq[4], drem[4], d[4];
+    int lefts = 0;
+    int rights = 0;
+    int64_t first = firstRow;
+    int64_t last = lastRow;
+    for (const Edge& e : edges) {
+        // A sample (x, row) is inside an edge when a * 16x >= threshold - c - b * 16 row.
+        const int64_t base = e.threshold - e.c;
+        const int64_t perRow = -e.b * SubpixelOne;
+        if (e.a == 0) {
+            // A horizontal edge only limits the rows: base + perRow * row <= 0.
+            int64_t quotient;
+            int64_t remainder;
+            if (perRow < 0) {
+                FloorDivide(-base, -perRow, quotient, remainder);  // ceil(base / -perRow) = -quotient
+                first = std::max(first, -quotient);
+            } else if (perRow > 0) {
+                FloorDivide(-base, perRow, quotient, remainder);
+                last = std::min(last, quotient);
+            }
+            continue;
+        }
+        const int64_t step = e.a * SubpixelOne;
+        // Left: x >= ceil(need / step) = floor((need + step - 1) / step).
+        // Right: x <= floor(need / step) = floor(-need / -step).
+        const int i = step > 0 ? lefts++ : 2 + rights++;
+        d[i] = step > 0 ? step : -step;
+        q[i] = step > 0 ? base + step - 1 : -base;  // N at row 0, until the first row is known
+        dq[i] = step > 0 ? perRow : -perRow;        // the change of N a row, likewise
+    }
+    if (first > last) return true;
+    if (lefts == 0 || rights == 0) return false;  // not for a triangle with an area
+    // A triangle has a left and a right bound at least, two of one at most: the one there is
+    // alone stands in both of its lanes.
+    const int64_t rows = last - first + 1;
+    for (int i = 0; i < 4; ++i) {
+        if ((i == 1 && lefts == 1) || (i == 3 && rights == 1)) {
+            q[i] = q[i - 1];
+            rem[i] = rem[i - 1];
+            dq[i] = dq[i - 1];
+            drem[i] = drem[i - 1];
+            d[i] = d[i - 1];
+            continue;
+        }
+        const int64_t dn = dq[i];
+        FloorDivide(q[i] + dn * first, d[i], q[i], rem[i]);
+        FloorDivide(dn, d[i], dq[i], drem[i]);
+        // Over all the rows the quotient stays far inside 32 bits, and so do the rest.
+        if (std::abs(q[i]) + rows * (std::abs(dq[i]) + 1) >= (int64_t{1} << 30)) return false;
+    }
+
+    QuickLayer layer;
+    layer.target = r.target;
+    layer.targetPitch = r.targetPitch;
+    layer.rightmost = width - 1;
+    layer.texels = r.texels;
+    layer.texPitch = r.texPitch;
+    layer.uMask = static_cast<uint32_t>(r.texWidth - 1);
+    layer.vMask = static_cast<uint32_t>(r.texHeight - 1);
+    layer.du = static_cast<uint32_t>(r.du);
+    layer.dv = static_cast<uint32_t>(r.dv);
+    layer.texWidth = r.texWidth;
+    layer.upright = r.du == 65536 && r.dv == 0 && r.texPitch >= r.texWidth + 7;
+    layer.uAt0 = r.uAt0;
+    layer.uDx = r.uDx;
+    layer.uDy = r.uDy;
+    layer.vAt0 = r.vAt0;
+    layer.vDx = r.vDx;
+    layer.vDy = r.vDy;
+    // Over the whole target the planes' values are at most |at0| + |dx| width + |dy| height,
+    // give or take their rounding; far under 2^40 they never meet ToFixed's clamps (a NaN fails
+    // the test too).
+    const double w = width;
+    const double h = height;
+    const double limit = 1099511627776.0 / 4;  // 2^38
+    layer.unclamped = std::fabs(r.uAt0) + std::fabs(r.uDx) * w + std::fabs(r.uDy) * h < limit &&
+                      std::fabs(r.vAt0) + std::fabs(r.vDx) * w + std::fabs(r.vDy) * h < limit;
+    // Each start's value is worked by additions and multiplications, each rounding the same way
+    // whatever its operands, so it only grows (or only falls) as x or y grows: over the box of
+    // the triangle's columns and rows it is least at a corner.
+    layer.nonNegative = false;
+    layer.small = false;
+    if (layer.unclamped) {
+        const double left = static_cast<double>(std::max<int64_t>(0, CeilDiv(minX, SubpixelOne)));
+        const double right = static_cast<double>(std::min<int64_t>(width - 1, FloorDiv(maxX, SubpixelOne)));
+        const double top = static_cast<double>(first);
+        const double bottom = static_cast<double>(last);
+        double least = 0.0;
+        double most = 0.0;
+        for (double x : {left, right}) {
+            for (double y : {top, bottom}) {
+                for (double value : {PlaneAt(r.uAt0, r.uDx, r.uDy, x, y), PlaneAt(r.vAt0, r.vDx, r.vDy, x, y)}) {
+                    least = std::min(least, value);
+                    most = std::max(most, value);
+                }
+            }
+        }
+        layer.nonNegative = least >= 0.0;
+        layer.small = least >= 0.0 && most < 32767.0;
+    }
+    layer.alpha = static_cast<uint16_t>(r.alpha);
+    // A key wholly above 0xFFFF keys nothing: the caller does not ask for one then.
+    layer.keyLow = static_cast<uint16_t>(r.keyLow);
+    layer.keySpan = static_cast<uint16_t>(std::min<uint32_t>(r.keyHigh, 0xFFFF) - r.keyLow);
+
+    // The four bounds step together, a lane each: the remainder grows by its step and, on
+    // reaching the divisor, gives the quotient one more.
+    __m128i quotient = _mm_setr_epi32(static_cast<int>(q[0]), static_cast<int>(q[1]), static_cast<int>(q[2]),
+                                      static_cast<int>(q[3]));
+    __m128i remainder = _mm_setr_epi32(static_cast<int>(rem[0]), static_cast<int>(rem[1]), static_cast<int>(rem[2]),
+                                       static_cast<int>(rem[3]));
+    const __m128i quotientStep = _mm_setr_epi32(static_cast<int>(dq[0]), static_cast<int>(dq[1]),
+                                                static_cast<int>(dq[2]), static_cast<int>(dq[3]));
+    const __m128i remainderStep = _mm_setr_epi32(static_cast<int>(drem[0]), static_cast<int>(drem[1]),
+                                                 static_cast<int>(drem[2]), static_cast<int>(drem[3]));
+    const __m128i divisor = _mm_setr_epi32(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]),
+                                           static_cast<int>(d[3]));
+    const __m128i belowDivisor = _mm_sub_epi32(divisor, _mm_set1_epi32(1));
+    alignas(16) int32_t bounds[RowBatch][4];
+    for (int64_t row = first; row <= last; row += RowBatch) {
+        const int n = static_cast<int>(std::min<int64_t>(RowBatch, last - row + 1));
+        for (int i = 0; i < n; ++i) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[i]), quotient);
+            remainder = _mm_add_epi32(remainder, remainderStep);
+            const __m128i carry = _mm_cmpgt_epi32(remainder, belowDivisor);  // -1 where it is
+            quotient = _mm_sub_epi32(_mm_add_epi32(quotient, quotientStep), carry);
+            remainder = _mm_sub_epi32(remainder, _mm_and_si128(divisor, carry));
+        }
+        LaySpans<Key, Blend>(layer, bounds, static_cast<int>(row), n);
+    }
+    return true;
+}
+
+using QuickFunction = bool (*)(const Raster&, const Edge (&)[3], int64_t, int64_t, int64_t, int64_t, int, int);
+
+#endif  // __SSE2__
+
+// Finite and within the limits (a NaN or an infinity fails the comparisons anyway).
+inline bool Usable(const D3DTLVERTEX& v) {
+    return std::fabs(v.sx) < CoordinateLimit && std::fabs(v.sy) < CoordinateLimit && std::fabs(v.tu) < 65536.0f &&
+           std::fabs(v.tv) < 65536.0f;
 }
 
 template <typename T>
@@ -352,6 +817,7 @@ ULONG ReleaseObject(T* object, ULONG& references, bool deleteOnRelease) {
 // ---- the hook for tests and the format list -------------------------------------------
 
 void SetPlatformFailureHook(PlatformFailureHook hook) { FailureHook = hook; }
+void _setplaintriangles(bool plain) { PlainOnly = plain; }
 void SetHardware3DAvailable(bool available) { Hardware3D = available; }
 
 HRESULT _platformcheck(const PlatformCallInfo& info) { return FailureHook != nullptr ? FailureHook(info) : DD_OK; }
@@ -516,8 +982,15 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
                                   const D3DTLVERTEX& flat) {
     if (!Usable(a) || !Usable(b) || !Usable(c)) return;
     // Positions snapped to a sixteenth of a pixel; pixels are sampled at whole coordinates.
-    int64_t x[3] = {std::llround(a.sx * SubpixelOne), std::llround(b.sx * SubpixelOne), std::llround(c.sx * SubpixelOne)};
-    int64_t y[3] = {std::llround(a.sy * SubpixelOne), std::llround(b.sy * SubpixelOne), std::llround(c.sy * SubpixelOne)};
+    int64_t x[3];
+    int64_t y[3];
+    if (PlainOnly) {
+        x[0] = std::llround(a.sx * SubpixelOne), x[1] = std::llround(b.sx * SubpixelOne), x[2] = std::llround(c.sx * SubpixelOne);
+        y[0] = std::llround(a.sy * SubpixelOne), y[1] = std::llround(b.sy * SubpixelOne), y[2] = std::llround(c.sy * SubpixelOne);
+    } else {
+        x[0] = RoundHalfAway(a.sx * SubpixelOne), x[1] = RoundHalfAway(b.sx * SubpixelOne), x[2] = RoundHalfAway(c.sx * SubpixelOne);
+        y[0] = RoundHalfAway(a.sy * SubpixelOne), y[1] = RoundHalfAway(b.sy * SubpixelOne), y[2] = RoundHalfAway(c.sy * SubpixelOne);
+    }
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     const int64_t cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (cross == 0) return;
@@ -620,7 +1093,6 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     r.du = ToFixed(r.uDx);
     r.dv = ToFixed(r.vDx);
     r.da = ToFixed(r.aDx);
-    const SpanFunction span = PickSpan(keyed, pow2, mode);
 
     // Rows whose sample line crosses the triangle, clipped to the target.
     const Edge edges[3] = {MakeEdge(x[0], y[0], x[1], y[1]), MakeEdge(x[1], y[1], x[2], y[2]),
@@ -631,6 +1103,31 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     const int64_t height = target->Height();
     int64_t firstRow = std::max<int64_t>(0, CeilDiv(minY, SubpixelOne));
     int64_t lastRow = std::min<int64_t>(height - 1, FloorDiv(maxY, SubpixelOne));
+
+#if defined(__SSE2__)
+    // The quick route takes textured triangles at one opacity from a power-of-two texture no
+    // bigger than 2^15 a side, onto a target whose rows have room for eight pixels from any
+    // pixel on them and few enough rows that the bounds' numerators stay under 2^52, the
+    // texture not being the target itself.
+    if (!PlainOnly && texture != nullptr && texture != target && pow2 && (mode == Opaque || mode == ConstantAlpha) &&
+        r.texWidth <= 32768 && r.texHeight <= 32768 && r.texPitch < 32768 && r.targetPitch >= width + 7 &&
+        height <= (int64_t{1} << 20)) {
+        // A key wholly above 0xFFFF keys nothing.
+        QuickFunction quick;
+        if (!keyed || r.keyLow > 0xFFFF) {
+            quick = mode == ConstantAlpha ? QuickTriangle<NoKey, true> : QuickTriangle<NoKey, false>;
+        } else if (r.keyLow == 0 && r.keyHigh == 0) {
+            quick = mode == ConstantAlpha ? QuickTriangle<ZeroKey, true> : QuickTriangle<ZeroKey, false>;
+        } else {
+            quick = mode == ConstantAlpha ? QuickTriangle<KeyRange, true> : QuickTriangle<KeyRange, false>;
+        }
+        const int64_t minX = std::min({x[0], x[1], x[2]});
+        const int64_t maxX = std::max({x[0], x[1], x[2]});
+        if (quick(r, edges, minX, maxX, firstRow, lastRow, static_cast<int>(width), static_cast<int>(height))) return;
+    }
+#endif
+
+    const SpanFunction span = PlainOnly ? PickPlainSpan(keyed, pow2, mode) : PickSpan(keyed, pow2, mode);
     // A sample (x, row) is inside an edge when a * 16x >= need(row) = threshold - c - b * 16 row.
     // A horizontal edge only limits the rows; the others bound x on the left (a > 0) or on the
     // right (a < 0), found per row as floor(N / D) with N stepping by a constant.

@@ -269,6 +269,10 @@ private:
 // list (null and 0 restores it).
 void _settextureformats(const DDPIXELFORMAT* formats, int count);
 
+// For tests and benchmarks: true draws every triangle by the device's plain route, pixel by
+// pixel, which its quicker routes must match exactly; false (the default) lets them be used.
+void _setplaintriangles(bool plain);
+
 // The platform objects behind the surfaces and the device, as small records of our own.
 
 class DirectDrawClipper {
