@@ -50,20 +50,37 @@ struct Scene {
             for (int cx = 60; cx < 68; ++cx) emptyGrid[static_cast<std::size_t>(cx + GridWidth * cy)] = 21;
         }
         for (int cy = 10; cy < 30; ++cy) {
-            for (int cx = 0; cx < GridWidth; cx += 3) emptyGrid[static_cast<std::size_t>(cx + GridWidth * cy)] = 5;
+            for (int cx = 0; cx < GridWidth; cx += 3)
+                emptyGrid[static_cast<std::size_t>(cx + GridWidth * cy)] = 5;
         }
         for (int i = 0; i < BulletSlotCount; ++i) {
             const int x = 8 + (i * 37) % 232;
             const int y = 8 + (i * 53) % 330;
             switch (i % 8) {
-                case 0: manager->FireAimed(x, y, Game.shipX, Game.shipY, Plain, 0, 7); break;
-                case 1: manager->FireAngled(x, y, i, Spinner, 4, 30); break;
-                case 2: manager->FireAimed(x, y, Game.shipX, Game.shipY, PowerUp, 2, 10); break;
-                case 3: manager->FireAngled(x, y, i * 7, Breakable, 3, 6); break;
-                case 4: manager->FireAngled(x, y, i * 11, Needle, 4, 0); break;
-                case 5: manager->FireAimed(x, y, Game.shipX, Game.shipY, Homing, 7, 1); break;
-                case 6: manager->FireAimed(x, y, 128, 300, Bomb, 8, 8); break;
-                default: manager->AddSegment(x / 16 * 16, y / 16 * 16, i % 4); break;
+                case 0:
+                    manager->FireAimed(x, y, Game.shipX, Game.shipY, Plain, 0, 7);
+                    break;
+                case 1:
+                    manager->FireAngled(x, y, i, Spinner, 4, 30);
+                    break;
+                case 2:
+                    manager->FireAimed(x, y, Game.shipX, Game.shipY, PowerUp, 2, 10);
+                    break;
+                case 3:
+                    manager->FireAngled(x, y, i * 7, Breakable, 3, 6);
+                    break;
+                case 4:
+                    manager->FireAngled(x, y, i * 11, Needle, 4, 0);
+                    break;
+                case 5:
+                    manager->FireAimed(x, y, Game.shipX, Game.shipY, Homing, 7, 1);
+                    break;
+                case 6:
+                    manager->FireAimed(x, y, 128, 300, Bomb, 8, 8);
+                    break;
+                default:
+                    manager->AddSegment(x / 16 * 16, y / 16 * 16, i % 4);
+                    break;
             }
         }
         for (int i = 0; i < BulletSlotCount; ++i) full[static_cast<std::size_t>(i)] = manager->slots[i];

@@ -25,9 +25,11 @@ struct Frame {
     Frame(bool turned, uint32_t alpha) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                texture.At(x, y) = ((x * 5 + y * 3) % 11) < 4 ? 0 : static_cast<uint16_t>((x * 131 + y * 71) & 0x7FFF);
+                texture.At(x, y) =
+                    ((x * 5 + y * 3) % 11) < 4 ? 0 : static_cast<uint16_t>((x * 131 + y * 71) & 0x7FFF);
         for (int y = 0; y < 362; ++y)
-            for (int x = 0; x < 256; ++x) backBuffer.At(x, y) = static_cast<uint16_t>((x * 37 + y * 101) & 0x7FFF);
+            for (int x = 0; x < 256; ++x)
+                backBuffer.At(x, y) = static_cast<uint16_t>((x * 37 + y * 101) & 0x7FFF);
         device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
         device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -56,7 +58,8 @@ struct Frame {
     void Draw() {
         device.BeginScene();
         for (int i = 0; i < QuadCount; ++i) {
-            device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, &quads[static_cast<size_t>(i) * 4], 4, D3DDP_WAIT);
+            device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, &quads[static_cast<size_t>(i) * 4], 4,
+                                 D3DDP_WAIT);
         }
         device.EndScene();
     }
@@ -73,13 +76,19 @@ void Run(benchmark::State& state, bool turned, uint32_t alpha) {
     _setplaintriangles(false);
 }
 
-void BM_TurnedTranslucentSparkles(benchmark::State& state) { Run(state, true, 0); }
+void BM_TurnedTranslucentSparkles(benchmark::State& state) {
+    Run(state, true, 0);
+}
 BENCHMARK(BM_TurnedTranslucentSparkles)->ArgName("quick")->Arg(0)->Arg(1);
 
-void BM_TurnedOpaqueSparkles(benchmark::State& state) { Run(state, true, 255); }
+void BM_TurnedOpaqueSparkles(benchmark::State& state) {
+    Run(state, true, 255);
+}
 BENCHMARK(BM_TurnedOpaqueSparkles)->ArgName("quick")->Arg(0)->Arg(1);
 
-void BM_UprightTranslucentSparkles(benchmark::State& state) { Run(state, false, 0); }
+void BM_UprightTranslucentSparkles(benchmark::State& state) {
+    Run(state, false, 0);
+}
 BENCHMARK(BM_UprightTranslucentSparkles)->ArgName("quick")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -40,7 +40,8 @@ BENCHMARK(BM_FillPart);
 void Paint(Surface& surface) {
     for (int y = 0; y < surface.Height(); ++y)
         for (int x = 0; x < surface.Width(); ++x)
-            surface.At(x, y) = ((x * 3 + y * 5) % 7) < 3 ? 0 : static_cast<uint16_t>((x * 7 + y * 13) & 0x7FFF);
+            surface.At(x, y) =
+                ((x * 3 + y * 5) % 7) < 3 ? 0 : static_cast<uint16_t>((x * 7 + y * 13) & 0x7FFF);
 }
 
 // The title backdrop laid over the field with its key, as every title frame does.
@@ -91,7 +92,8 @@ void BM_TexturedQuads512(benchmark::State& state) {
     Surface backBuffer(256, 362);
     Surface texture(256, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) texture.At(x, y) = ((x ^ y) & 7) == 0 ? 0 : static_cast<uint16_t>(x * 128 + y);
+        for (int x = 0; x < 256; ++x)
+            texture.At(x, y) = ((x ^ y) & 7) == 0 ? 0 : static_cast<uint16_t>(x * 128 + y);
     Direct3DDevice device(&backBuffer, &texture);
     device.SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
     device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
@@ -115,7 +117,8 @@ void BM_TexturedQuads512(benchmark::State& state) {
     }
     for (auto _ : state) {
         device.BeginScene();
-        for (auto& quad : quads) device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, quad, 4, D3DDP_WAIT);
+        for (auto& quad : quads)
+            device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, quad, 4, D3DDP_WAIT);
         device.EndScene();
         benchmark::ClobberMemory();
     }

@@ -18,7 +18,8 @@ namespace {
 
 void FillSheet(Surface* s) {
     for (int y = 0; y < s->Height(); ++y)
-        for (int x = 0; x < s->Width(); ++x) s->At(x, y) = static_cast<uint16_t>(((x * 7 + y * 3) & 0x7FFF) | 1);
+        for (int x = 0; x < s->Width(); ++x)
+            s->At(x, y) = static_cast<uint16_t>(((x * 7 + y * 3) & 0x7FFF) | 1);
 }
 
 void HeaviestPlayFrame(benchmark::State& state) {
@@ -54,7 +55,8 @@ void HeaviestPlayFrame(benchmark::State& state) {
         e.opacity = 70;
         e.rotation = 30;
     }
-    for (int i = 0; i < BulletSlotCount; ++i) bullets.FireAngled(128, 100, i * 7, Plain, i % 3 == 0 ? 0 : 4, 1);
+    for (int i = 0; i < BulletSlotCount; ++i)
+        bullets.FireAngled(128, 100, i * 7, Plain, i % 3 == 0 ? 0 : 4, 1);
     for (int i = 0; i < EffectCount; ++i) effects.Spawn((i * 13) % 256, (i * 29) % 362, 1, 0, 5, 200);
 
     for (auto _ : state) {

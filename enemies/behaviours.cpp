@@ -35,7 +35,9 @@ void fireAtShip(const EnemySlot& e, int kind, int classIndex, int speed) {
 
 }  // namespace
 
-bool _onfield(const EnemySlot& e) { return !(e.y > 362 || e.x < -32 || e.x > 256); }
+bool _onfield(const EnemySlot& e) {
+    return !(e.y > 362 || e.x < -32 || e.x > 256);
+}
 
 bool _enemy0(EnemySlot& e) {
     if (e.state == 0) {
@@ -366,11 +368,20 @@ bool _enemy11(EnemySlot& e) {
         return true;
     }
     switch (e.state) {
-        case 1: e.y += 3; break;
-        case 2: e.x -= 3; break;
-        case 3: e.y -= 3; break;
-        case 4: e.x += 3; break;
-        default: break;
+        case 1:
+            e.y += 3;
+            break;
+        case 2:
+            e.x -= 3;
+            break;
+        case 3:
+            e.y -= 3;
+            break;
+        case 4:
+            e.x += 3;
+            break;
+        default:
+            break;
     }
     e.counter += 1;
     // Deliberate: the first turn sends it off the side it walks down, so the later turns are

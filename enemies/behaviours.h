@@ -23,4 +23,3 @@ bool _enemy12(EnemySlot& e);  // swooper with bomb
 // The standard exit test: false once the enemy is below the field or beyond a side edge.
 // There is no top edge.
 bool _onfield(const EnemySlot& e);
-

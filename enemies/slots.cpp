@@ -8,7 +8,7 @@
 #include "presentation/effects.h"
 
 const std::array<EnemyBehaviour, EnemyTypeCount> BehaviourTable = {
-    _enemy0, _enemy1, _enemy2,  _enemy3,  _enemy4,  _enemy5,   _enemy6,   _enemy7,
+    _enemy0, _enemy1, _enemy2,  _enemy3,  _enemy4,  _enemy5,  _enemy6,  _enemy7,
     _enemy8, _enemy9, _enemy10, _enemy11, _enemy12, _enemy13, _enemy14, _enemy15,
 };
 

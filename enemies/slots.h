@@ -13,21 +13,21 @@ struct EnemyCorner {
 
 // One enemy. The slot index + 1 is the enemy's id in the collision grid.
 struct EnemySlot {
-    uint8_t active;     // the slot holds an enemy
-    int32_t state;      // behaviour state; 0 on the first call
-    int32_t kind;       // the type again: the drawing and the final boss's centring read this copy
-    int32_t type;       // 0 .. 15: behaviour, sprite and collision rectangle
-    int32_t x, y;       // top-left corner of the sprite in field pixels
-    int32_t hidden;     // non-zero: left out of the grid; for a quad, 360 turns it about its corner
+    uint8_t active;  // the slot holds an enemy
+    int32_t state;   // behaviour state; 0 on the first call
+    int32_t kind;    // the type again: the drawing and the final boss's centring read this copy
+    int32_t type;    // 0 .. 15: behaviour, sprite and collision rectangle
+    int32_t x, y;    // top-left corner of the sprite in field pixels
+    int32_t hidden;  // non-zero: left out of the grid; for a quad, 360 turns it about its corner
     int32_t work1, work2, work3, work4;
     int32_t counter;
     int32_t work5, work6;  // type 12: work5 is the animation frame
-    uint8_t quad;       // drawn as a rotated translucent textured quad
-    int32_t opacity;    // of the quad, 0 .. 100
-    int32_t rotation;   // of the quad, degrees
-    uint8_t dying;      // set by a shot that used up the hit points
+    uint8_t quad;          // drawn as a rotated translucent textured quad
+    int32_t opacity;       // of the quad, 0 .. 100
+    int32_t rotation;      // of the quad, degrees
+    uint8_t dying;         // set by a shot that used up the hit points
     int32_t hitPoints;
-    int32_t armour;     // taken off every shot's power before damage is dealt
+    int32_t armour;          // taken off every shot's power before damage is dealt
     EnemyCorner corners[4];  // the split stage boss: top-left, top-right, bottom-left, bottom-right
     uint8_t isFinalBoss;
     uint8_t isStageBoss;
@@ -73,22 +73,22 @@ constexpr std::array<int32_t, EnemyTypeCount> EnemyArmour = {
 // Read only while the enemy is drawn as a quad: types 5 and 8 with quad set, 13 while hidden.
 // Type 8's is empty, so it is unseen while its quad flag is set.
 constexpr std::array<QuadRect, EnemyTypeCount> EnemyQuadRects = {{
-    {0, 0, 0, 0},        // 0
-    {0, 0, 0, 0},        // 1
-    {0, 0, 0, 0},        // 2
-    {0, 0, 0, 0},        // 3
-    {0, 0, 0, 0},        // 4
-    {32, 64, 48, 48},    // 5
-    {0, 0, 0, 0},        // 6
-    {0, 0, 0, 0},        // 7
-    {0, 0, 0, 0},        // 8
-    {0, 0, 0, 0},        // 9
-    {0, 0, 0, 0},        // 10
-    {0, 0, 0, 0},        // 11
-    {0, 0, 0, 0},        // 12
-    {168, 56, 64, 64},   // 13
-    {104, 64, 64, 40},   // 14
-    {0, 0, 0, 0},        // 15
+    {0, 0, 0, 0},       // 0
+    {0, 0, 0, 0},       // 1
+    {0, 0, 0, 0},       // 2
+    {0, 0, 0, 0},       // 3
+    {0, 0, 0, 0},       // 4
+    {32, 64, 48, 48},   // 5
+    {0, 0, 0, 0},       // 6
+    {0, 0, 0, 0},       // 7
+    {0, 0, 0, 0},       // 8
+    {0, 0, 0, 0},       // 9
+    {0, 0, 0, 0},       // 10
+    {0, 0, 0, 0},       // 11
+    {0, 0, 0, 0},       // 12
+    {168, 56, 64, 64},  // 13
+    {104, 64, 64, 40},  // 14
+    {0, 0, 0, 0},       // 15
 }};
 
 // A behaviour moves its enemy one tick; false: the enemy has left the field.

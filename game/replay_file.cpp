@@ -35,8 +35,8 @@ int32_t UnZigZag(uint32_t value) {
 }
 
 int32_t* CheckpointValues(ReplayCheckpoint& c, int index) {
-    int32_t* values[] = {&c.mode,    &c.tick,    &c.scroll,  &c.score,   &c.hits,  &c.shipX,
-                         &c.shipY,   &c.enemies, &c.bullets, &c.effects, &c.shots};
+    int32_t* values[] = {&c.mode,  &c.tick,    &c.scroll,  &c.score,   &c.hits, &c.shipX,
+                         &c.shipY, &c.enemies, &c.bullets, &c.effects, &c.shots};
     return values[index];
 }
 constexpr int CheckpointValueCount = 11;
@@ -59,7 +59,9 @@ uint64_t ReplayDigest(uint64_t digest, const void* bytes, std::size_t count) {
     return digest;
 }
 
-ReplayEncoder::ReplayEncoder() { bytes.reserve(BufferRoom); }
+ReplayEncoder::ReplayEncoder() {
+    bytes.reserve(BufferRoom);
+}
 
 void ReplayEncoder::Varint(uint32_t value) {
     while (value >= 0x80) {
@@ -135,7 +137,8 @@ void ReplayEncoder::Tick(const uint8_t table[256], uint32_t fineSteps) {
     uint8_t count = CountInNextByte;
     if (changes <= LargestCount) count = static_cast<uint8_t>(changes);
     if (changes == 1 && changed == lastKey) count = SameKeyAgain;
-    bytes.push_back(static_cast<uint8_t>(TickRecord | steps << StepsShift | (togglesOnly ? 0 : ValuesFollow) | count));
+    bytes.push_back(
+        static_cast<uint8_t>(TickRecord | steps << StepsShift | (togglesOnly ? 0 : ValuesFollow) | count));
     if (count == CountInNextByte) bytes.push_back(static_cast<uint8_t>(changes - CountInNextByte));
     if (steps == StepsFollow) Varint(fineSteps);
     for (int k = 0; k < 256; ++k) {
@@ -195,7 +198,8 @@ bool ReplayDecoder::Varint(uint32_t& value) {
 bool ReplayDecoder::U64(uint64_t& value) {
     if (size - at < 8) return false;
     value = 0;
-    for (int b = 0; b < 8; ++b) value |= static_cast<uint64_t>(data[at + static_cast<std::size_t>(b)]) << (8 * b);
+    for (int b = 0; b < 8; ++b)
+        value |= static_cast<uint64_t>(data[at + static_cast<std::size_t>(b)]) << (8 * b);
     at += 8;
     return true;
 }
@@ -265,9 +269,10 @@ bool ReplayDecoder::Open(const uint8_t* bytes, std::size_t count, ReplayHeader& 
     for (uint8_t& b : word) {
         if (!Byte(b)) return fail("the header is cut short");
     }
-    header.seed = static_cast<uint32_t>(word[0] | word[1] << 8 | word[2] << 16) | static_cast<uint32_t>(word[3]) << 24;
-    header.firstFineClock = static_cast<int32_t>(static_cast<uint32_t>(word[4] | word[5] << 8 | word[6] << 16) |
-                                                 static_cast<uint32_t>(word[7]) << 24);
+    header.seed =
+        static_cast<uint32_t>(word[0] | word[1] << 8 | word[2] << 16) | static_cast<uint32_t>(word[3]) << 24;
+    header.firstFineClock = static_cast<int32_t>(
+        static_cast<uint32_t>(word[4] | word[5] << 8 | word[6] << 16) | static_cast<uint32_t>(word[7]) << 24);
     if (!Byte(low) || !Byte(high)) return fail("the header is cut short");
     const int held = low | high << 8;
     if (held > 256) return fail("more keys held at launch than there are keys");
@@ -283,7 +288,8 @@ ReplayDecoder::Event ReplayDecoder::Fail(Event kind, const std::string& why) {
     if (kind == Event::Cut) {
         problem = "the recording stops after tick " + std::to_string(ticks) + ", before its end mark";
     } else {
-        problem = "damaged at byte " + std::to_string(at) + ", after tick " + std::to_string(ticks) + ": " + why;
+        problem =
+            "damaged at byte " + std::to_string(at) + ", after tick " + std::to_string(ticks) + ": " + why;
     }
     stopped = kind;
     return kind;
@@ -336,8 +342,8 @@ ReplayDecoder::Event ReplayDecoder::Next(uint8_t keys[256]) {
         problem.clear();
         if (!Varint(total)) return problem.empty() ? Fail(Event::Cut, "") : Fail(Event::Damaged, problem);
         if (total != ticks) {
-            return Fail(Event::Damaged, "the end mark counts " + std::to_string(total) + " ticks, the file holds " +
-                                            std::to_string(ticks));
+            return Fail(Event::Damaged, "the end mark counts " + std::to_string(total) +
+                                            " ticks, the file holds " + std::to_string(ticks));
         }
         const Event end = CheckpointRecord(Event::End);
         if (end != Event::End) return end;

@@ -30,9 +30,9 @@ struct ReplayHeader {
     char gameVersion[ReplayNameSize] = {};
     int dataFileCount = 0;
     ReplayDataFile dataFiles[ReplayMaxDataFiles] = {};
-    uint8_t invincible = 0;      // the settings switch that changes play
-    uint32_t seed = 0;           // what start-up seeded the random numbers with
-    int32_t firstFineClock = 0;  // the fine clock when the first tick began
+    uint8_t invincible = 0;        // the settings switch that changes play
+    uint32_t seed = 0;             // what start-up seeded the random numbers with
+    int32_t firstFineClock = 0;    // the fine clock when the first tick began
     uint8_t launchKeys[256] = {};  // the key table read as the loop started
 };
 
@@ -56,7 +56,7 @@ struct ReplayCheckpoint {
 // after each checkpoint. The buffer's room is kept, so a run allocates nothing once it is under
 // way.
 class ReplayEncoder {
-public:
+  public:
     ReplayEncoder();
     void Header(const ReplayHeader& header);
     // One tick: the key table it read and the fine-clock steps since the tick before.
@@ -69,7 +69,7 @@ public:
     uint32_t Ticks() const { return ticks; }
     std::vector<uint8_t>& Bytes() { return bytes; }
 
-private:
+  private:
     void FlushRun();
     void Varint(uint32_t value);
     void CheckpointRecord(const ReplayCheckpoint& checkpoint);
@@ -85,7 +85,7 @@ private:
 // Reads a replay held in memory, checking every count against the bytes there are; nothing is
 // read outside them and nothing is allocated from a count in the file.
 class ReplayDecoder {
-public:
+  public:
     enum class Event {
         Tick,        // one tick: the key table is updated, FineSteps() holds its steps
         Checkpoint,  // the checkpoint after a sixtieth tick, in LastCheckpoint()
@@ -107,7 +107,7 @@ public:
     std::size_t Offset() const { return at; }
     const std::string& Problem() const { return problem; }
 
-private:
+  private:
     bool Byte(uint8_t& value);
     bool Varint(uint32_t& value);
     bool U64(uint64_t& value);

@@ -85,7 +85,8 @@ bool ReplayRecorder::Begin(const char* path, Host& host) {
     sidePath = finalPath + ".part";
     file = std::fopen(sidePath.c_str(), "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "mofu: cannot write the recording to %s: %s\n", sidePath.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "mofu: cannot write the recording to %s: %s\n", sidePath.c_str(),
+                     std::strerror(errno));
         return false;
     }
     std::snprintf(header.gameVersion, sizeof header.gameVersion, "%s", GameVersion);
@@ -189,7 +190,8 @@ bool ReplayPlayer::Load(const char* replayPath, const Options& chosen, Host& hos
         return false;
     }
     if (!decoder.Open(bytes.data(), bytes.size(), header)) {
-        std::fprintf(stderr, "mofu: the replay %s cannot be played: %s\n", replayPath, decoder.Problem().c_str());
+        std::fprintf(stderr, "mofu: the replay %s cannot be played: %s\n", replayPath,
+                     decoder.Problem().c_str());
         return false;
     }
 
@@ -217,21 +219,22 @@ bool ReplayPlayer::Load(const char* replayPath, const Options& chosen, Host& hos
     for (int i = 0; i < header.dataFileCount; ++i) {
         const ReplayDataFile& recorded = header.dataFiles[i];
         if (!KnownDataFile(recorded.name)) {
-            std::fprintf(stderr, "mofu: the replay %s names a data file the game does not read: %s\n", replayPath,
-                         recorded.name);
+            std::fprintf(stderr, "mofu: the replay %s names a data file the game does not read: %s\n",
+                         replayPath, recorded.name);
             return false;
         }
         const ReplayDataFile here = DigestFile(recorded.name);
         if (here.present == recorded.present && here.digest == recorded.digest) continue;
         if (!options.force) {
-            std::fprintf(stderr,
-                         "mofu: the replay %s was recorded with another %s than the one here (--force plays it "
-                         "anyway)\n",
-                         replayPath, recorded.name);
+            std::fprintf(
+                stderr,
+                "mofu: the replay %s was recorded with another %s than the one here (--force plays it "
+                "anyway)\n",
+                replayPath, recorded.name);
             return false;
         }
-        std::fprintf(stderr, "mofu: the replay %s was recorded with another %s; playing it anyway\n", replayPath,
-                     recorded.name);
+        std::fprintf(stderr, "mofu: the replay %s was recorded with another %s; playing it anyway\n",
+                     replayPath, recorded.name);
     }
     if (std::strcmp(header.gameVersion, GameVersion) != 0) {
         std::fprintf(stderr, "mofu: the replay %s was recorded by game version \"%s\"\n", replayPath,
@@ -259,7 +262,8 @@ bool ReplayPlayer::CreateMainWindow(const char* title, int clientWidth, int clie
 bool ReplayPlayer::PeekMessage(Message& out, uint32_t first, uint32_t last) {
     if (!Inner().PeekMessage(out, first, last)) return false;
     // A press too quick for any tick to see it held still ends the playback.
-    if (playing && out.message == WM_KEYDOWN && out.wParam == static_cast<uint64_t>(VK_ESCAPE)) escapePressed = true;
+    if (playing && out.message == WM_KEYDOWN && out.wParam == static_cast<uint64_t>(VK_ESCAPE))
+        escapePressed = true;
     return true;
 }
 
@@ -276,7 +280,8 @@ void ReplayPlayer::Stop() {
     playing = false;
     done = true;
     if (!problem.empty() && exitCode == 0) {
-        std::fprintf(stderr, "mofu: the replay %s: %s; played %u ticks\n", path.c_str(), problem.c_str(), played);
+        std::fprintf(stderr, "mofu: the replay %s: %s; played %u ticks\n", path.c_str(), problem.c_str(),
+                     played);
         exitCode = ExitReplayBad;
     }
     if (wasPlaying && options.backToTitle) {
@@ -333,7 +338,8 @@ bool ReplayPlayer::Compare(const ReplayCheckpoint& recorded, int number) {
     if (!differences.empty()) differences += "; ";
     differences += recorded.digest == now.digest ? "digest the same" : "digest differs";
     // Only the first difference is told: after it the run has gone its own way.
-    if (!desyncSeen) std::fprintf(stderr, "desync at tick %u (checkpoint %d): %s\n", played, number, differences.c_str());
+    if (!desyncSeen)
+        std::fprintf(stderr, "desync at tick %u (checkpoint %d): %s\n", played, number, differences.c_str());
     return false;
 }
 

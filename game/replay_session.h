@@ -19,7 +19,7 @@ constexpr int ExitReplayDesync = 5;
 int ReplayDataFileNames(const char* const** names);
 
 class ReplayRecorder : public ForwardingHost {
-public:
+  public:
     // Starts a recording into path, written through a side file (path + ".part") that is flushed
     // at every checkpoint and put in place by Finish. False, with one line on standard error,
     // when the side file cannot be made.
@@ -34,7 +34,7 @@ public:
 
     void GetKeyboardState(uint8_t state[256]) override;
 
-private:
+  private:
     void WriteHeader();
     void Drain();
 
@@ -55,11 +55,11 @@ private:
 };
 
 class ReplayPlayer : public ForwardingHost {
-public:
+  public:
     struct Options {
-        bool verify = false;      // compare every checkpoint, stop at the first difference
-        bool force = false;       // play even when the data files differ
-        bool escapeEnds = false;  // Escape (the real keyboard's) ends the playback
+        bool verify = false;       // compare every checkpoint, stop at the first difference
+        bool force = false;        // play even when the data files differ
+        bool escapeEnds = false;   // Escape (the real keyboard's) ends the playback
         bool backToTitle = false;  // at the end the game goes on from the title instead of quitting
         std::string titleSuffix;   // added to the window title while the replay plays
     };
@@ -85,7 +85,7 @@ public:
     bool PeekMessage(Message& out, uint32_t first, uint32_t last) override;
     void GetKeyboardState(uint8_t state[256]) override;
 
-private:
+  private:
     void Stop();
     bool Compare(const ReplayCheckpoint& recorded, int number);
 

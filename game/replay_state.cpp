@@ -159,7 +159,8 @@ uint64_t GameStateDigest() {
     for (const EnemySlot& enemy : EnemySlots) AddEnemy(d, enemy);
     // The managers exist from start-up to the teardown; a digest taken outside that time
     // counts their tables as absent.
-    const uint8_t managers = static_cast<uint8_t>((Bullets != nullptr ? 1 : 0) | (Effects != nullptr ? 2 : 0));
+    const uint8_t managers =
+        static_cast<uint8_t>((Bullets != nullptr ? 1 : 0) | (Effects != nullptr ? 2 : 0));
     d.Add(managers);
     if (Bullets != nullptr) {
         for (const BulletSlot& bullet : Bullets->slots) AddBullet(d, bullet);

@@ -22,8 +22,12 @@ int32_t clamp(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-bool fireHeld() { return Controls.keyDown[KeyZ] != 0 || Controls.keyDown[VK_F11] != 0; }
-bool firePressed() { return Controls.keyPressed[KeyZ] != 0 || Controls.keyPressed[VK_F11] != 0; }
+bool fireHeld() {
+    return Controls.keyDown[KeyZ] != 0 || Controls.keyDown[VK_F11] != 0;
+}
+bool firePressed() {
+    return Controls.keyPressed[KeyZ] != 0 || Controls.keyPressed[VK_F11] != 0;
+}
 
 // A shot moves up and meets what lies under its square.
 void moveShot(ShotSlot& shot) {
@@ -170,7 +174,9 @@ void stamp(int32_t cx, int32_t cy, int32_t w, int32_t h, int16_t value, const ui
 
 }  // namespace
 
-int32_t _shotpower() { return clamp(fireMeter / 22 + 1, 1, 4); }
+int32_t _shotpower() {
+    return clamp(fireMeter / 22 + 1, 1, 4);
+}
 
 void _playstep() {
     if (Game.rapidFire) {

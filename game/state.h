@@ -32,7 +32,7 @@ struct GameState {
     uint8_t finalBossDefeated;
     uint8_t stageBossPresent;
     int32_t shipX;
-    int32_t shipY;  // in NameEntry: the glyph wheel's position 0 .. 199
+    int32_t shipY;   // in NameEntry: the glyph wheel's position 0 .. 199
     int32_t recoil;  // in Ending: the ship's spin angle in degrees
     uint8_t rapidFire;
     int32_t rapidFireTicks;

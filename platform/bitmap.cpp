@@ -12,8 +12,12 @@ constexpr std::size_t FileHeaderSize = 14;
 constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_BITFIELDS = 3;
 
-uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | (Read16(p + 2) << 16); }
+uint32_t Read16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+uint32_t Read32(const uint8_t* p) {
+    return Read16(p) | (Read16(p + 2) << 16);
+}
 
 // A channel of a 16- or 32-bit pixel widened to 8 bits.
 uint8_t Channel(uint32_t pixel, uint32_t mask) {
@@ -81,7 +85,8 @@ bool _readbmp(const uint8_t* data, std::size_t size, BmpImage& image) {
     const uint64_t pixelOffset = Read32(data + 10);
     const uint32_t headerSize = Read32(data + 14);
     // The information header of 40 bytes and its later, longer forms.
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) return false;
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
+        return false;
     if (FileHeaderSize + headerSize > size) return false;
     const uint8_t* info = data + FileHeaderSize;
     const int64_t width = static_cast<int32_t>(Read32(info + 4));

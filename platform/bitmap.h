@@ -7,13 +7,13 @@
 
 // A checked view of the bytes of a BMP file; nothing is copied. Valid only while the bytes are.
 struct BmpImage {
-    const uint8_t* pixels = nullptr;  // first byte of the first stored row
+    const uint8_t* pixels = nullptr;   // first byte of the first stored row
     const uint8_t* colours = nullptr;  // blue, green, red, reserved per entry
     int32_t width = 0;
     int32_t height = 0;  // always positive
     bool topDown = false;
     int32_t bitsPerPixel = 0;  // 1, 4, 8, 16, 24 or 32
-    int32_t colourCount = 0;  // entries of the colour table (palette-indexed images)
+    int32_t colourCount = 0;   // entries of the colour table (palette-indexed images)
     std::size_t rowBytes = 0;
     uint32_t masks[3] = {0, 0, 0};  // red, green, blue masks of 16- and 32-bit images
 

@@ -16,7 +16,8 @@ PlatformFailureHook FailureHook = nullptr;
 bool Hardware3D = false;
 
 // The formats the software device lists, in its order.
-constexpr DDPIXELFORMAT MakeFormat(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+constexpr DDPIXELFORMAT MakeFormat(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b,
+                                   uint32_t a) {
     return DDPIXELFORMAT{sizeof(DDPIXELFORMAT), flags, 0, bits, r, g, b, a};
 }
 constexpr DDPIXELFORMAT SoftwareFormats[] = {
@@ -39,7 +40,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
 
 struct Edge {
     int64_t a;  // per sample-x step (one subpixel unit)
@@ -86,16 +89,16 @@ struct BoundStepper {
 
 uint32_t BlendFactor(uint32_t mode, uint32_t alpha) {
     switch (mode) {
-    case D3DBLEND_ZERO:
-        return 0;
-    case D3DBLEND_ONE:
-        return 255;
-    case D3DBLEND_SRCALPHA:
-        return alpha;
-    case D3DBLEND_INVSRCALPHA:
-        return 255 - alpha;
-    default:
-        return 255;
+        case D3DBLEND_ZERO:
+            return 0;
+        case D3DBLEND_ONE:
+            return 255;
+        case D3DBLEND_SRCALPHA:
+            return alpha;
+        case D3DBLEND_INVSRCALPHA:
+            return 255 - alpha;
+        default:
+            return 255;
     }
 }
 
@@ -129,7 +132,8 @@ const uint8_t* OverTable(uint32_t alpha) {
     uint8_t* table = OverTables[alpha];
     if (!OverTableMade[alpha]) {
         for (uint32_t s = 0; s < 32; ++s)
-            for (uint32_t d = 0; d < 32; ++d) table[s * 32 + d] = static_cast<uint8_t>(Mix(s, d, alpha, 255 - alpha));
+            for (uint32_t d = 0; d < 32; ++d)
+                table[s * 32 + d] = static_cast<uint8_t>(Mix(s, d, alpha, 255 - alpha));
         OverTableMade[alpha] = true;
     }
     return table;
@@ -145,8 +149,8 @@ struct Raster {
     int texHeight;
     uint32_t keyLow;
     uint32_t keyHigh;
-    DDCOLORKEY key;  // the same as a key record
-    uint32_t alpha;  // constant opacity (flat or uniform)
+    DDCOLORKEY key;       // the same as a key record
+    uint32_t alpha;       // constant opacity (flat or uniform)
     const uint8_t* over;  // the blend table of that opacity
     uint32_t srcBlend;
     uint32_t destBlend;
@@ -214,7 +218,9 @@ inline void Put(const Raster& r, uint16_t* out, uint16_t texel, int64_t a) {
 // Eight pixels at a time (vector operations on both compilers we build with).
 using Pixels8 = uint16_t __attribute__((vector_size(16)));
 
-Pixels8 Splat(uint16_t value) { return Pixels8{value, value, value, value, value, value, value, value}; }
+Pixels8 Splat(uint16_t value) {
+    return Pixels8{value, value, value, value, value, value, value, value};
+}
 
 // A run of count texels laid over the target with the constant opacity, eight at a time,
 // each channel (s * a + d * (255 - a) + 127) / 255 as the blend table has it (the division
@@ -224,7 +230,8 @@ void BlendRun(const Raster& r, uint16_t* out, const uint16_t* texels, int count)
     // The key as one 16-bit test, (t - low) <= span; a key above every pixel value keys none.
     const bool anyKey = Keyed && r.keyLow <= 0xFFFF;
     const uint16_t low = static_cast<uint16_t>(anyKey ? r.keyLow : 0);
-    const uint16_t span = static_cast<uint16_t>(anyKey ? std::min<uint32_t>(r.keyHigh, 0xFFFF) - r.keyLow : 0);
+    const uint16_t span =
+        static_cast<uint16_t>(anyKey ? std::min<uint32_t>(r.keyHigh, 0xFFFF) - r.keyLow : 0);
     const Pixels8 a = Splat(static_cast<uint16_t>(r.alpha));
     const Pixels8 rest = Splat(static_cast<uint16_t>(255 - r.alpha));
     const Pixels8 half = Splat(127);
@@ -272,7 +279,8 @@ void DrawSpan(const Raster& r, int y, int x0, int x1) {
     uint16_t* out = r.target + static_cast<std::ptrdiff_t>(y) * r.targetPitch;
     if (dv == 0 && !(Mode == General && r.gouraudAlpha)) {
         // The whole span reads one texture row (the usual upright quad).
-        const uint16_t* row = r.texels + static_cast<std::ptrdiff_t>(Wrap(v >> 16, r.texHeight, Pow2)) * r.texPitch;
+        const uint16_t* row =
+            r.texels + static_cast<std::ptrdiff_t>(Wrap(v >> 16, r.texHeight, Pow2)) * r.texPitch;
         const int width = r.texWidth;
         if constexpr (Mode == Opaque || Mode == ConstantAlpha) {
             // One texel a pixel without wrapping: a run of the texture row laid down whole.
@@ -289,7 +297,8 @@ void DrawSpan(const Raster& r, int y, int x0, int x1) {
                 return;
             }
         }
-        for (int x = x0; x <= x1; ++x, u += du) Put<Keyed, Mode>(r, out + x, row[Wrap(u >> 16, width, Pow2)], 0);
+        for (int x = x0; x <= x1; ++x, u += du)
+            Put<Keyed, Mode>(r, out + x, row[Wrap(u >> 16, width, Pow2)], 0);
         return;
     }
     if constexpr (Mode == ConstantAlpha) {
@@ -321,12 +330,12 @@ using SpanFunction = void (*)(const Raster&, int, int, int);
 template <bool Keyed, bool Pow2>
 SpanFunction PickMode(BlendMode mode) {
     switch (mode) {
-    case Opaque:
-        return DrawSpan<Keyed, Pow2, Opaque>;
-    case ConstantAlpha:
-        return DrawSpan<Keyed, Pow2, ConstantAlpha>;
-    default:
-        return DrawSpan<Keyed, Pow2, General>;
+        case Opaque:
+            return DrawSpan<Keyed, Pow2, Opaque>;
+        case ConstantAlpha:
+            return DrawSpan<Keyed, Pow2, ConstantAlpha>;
+        default:
+            return DrawSpan<Keyed, Pow2, General>;
     }
 }
 
@@ -335,7 +344,9 @@ SpanFunction PickSpan(bool keyed, bool pow2, BlendMode mode) {
     return pow2 ? PickMode<false, true>(mode) : PickMode<false, false>(mode);
 }
 
-bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool IsPow2(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 // The plain route: every pixel of the span on its own, texel by texel, as simple as can be so
 // that the quicker routes can be held to it.
@@ -362,12 +373,12 @@ void PlainSpan(const Raster& r, int y, int x0, int x1) {
 template <bool Keyed, bool Pow2>
 SpanFunction PickPlainMode(BlendMode mode) {
     switch (mode) {
-    case Opaque:
-        return PlainSpan<Keyed, Pow2, Opaque>;
-    case ConstantAlpha:
-        return PlainSpan<Keyed, Pow2, ConstantAlpha>;
-    default:
-        return PlainSpan<Keyed, Pow2, General>;
+        case Opaque:
+            return PlainSpan<Keyed, Pow2, Opaque>;
+        case ConstantAlpha:
+            return PlainSpan<Keyed, Pow2, ConstantAlpha>;
+        default:
+            return PlainSpan<Keyed, Pow2, General>;
     }
 }
 
@@ -431,10 +442,10 @@ struct QuickLayer {
     uint32_t uMask, vMask;  // texture size less one
     uint32_t du, dv;        // the steps in 16.16 fixed point, only their low 32 bits
     int texWidth;
-    bool upright;           // one texel a pixel along one row, the padding past it readable
-    bool unclamped;         // the planes stay far inside ToFixed's clamps over the target
-    bool nonNegative;       // ... and are nowhere below 0 over the triangle's box
-    bool small;             // ... nor 2^15 or more there
+    bool upright;      // one texel a pixel along one row, the padding past it readable
+    bool unclamped;    // the planes stay far inside ToFixed's clamps over the target
+    bool nonNegative;  // ... and are nowhere below 0 over the triangle's box
+    bool small;        // ... nor 2^15 or more there
     double uAt0, uDx, uDy, vAt0, vDx, vDy;
     uint16_t alpha;
     uint16_t keyLow, keySpan;  // the key as one 16-bit test, (t - low) <= span
@@ -451,14 +462,17 @@ struct SpanStart {
     uint32_t u, v;
 };
 
-inline int StartSpans(const QuickLayer& layer, const int32_t (*bounds)[4], int row0, int n, SpanStart* starts) {
+inline int StartSpans(const QuickLayer& layer, const int32_t (*bounds)[4], int row0, int n,
+                      SpanStart* starts) {
     int m = 0;
     int i = 0;
     if (layer.small) {
         // Over the triangle's box the values are from 0 to under 2^15, so their 16.16 forms cut
         // toward zero fit 32 bits: two rows at a time, each lane worked as one row alone is.
-        const __m128d uAt0 = _mm_set1_pd(layer.uAt0), uDx = _mm_set1_pd(layer.uDx), uDy = _mm_set1_pd(layer.uDy);
-        const __m128d vAt0 = _mm_set1_pd(layer.vAt0), vDx = _mm_set1_pd(layer.vDx), vDy = _mm_set1_pd(layer.vDy);
+        const __m128d uAt0 = _mm_set1_pd(layer.uAt0), uDx = _mm_set1_pd(layer.uDx),
+                      uDy = _mm_set1_pd(layer.uDy);
+        const __m128d vAt0 = _mm_set1_pd(layer.vAt0), vDx = _mm_set1_pd(layer.vDx),
+                      vDy = _mm_set1_pd(layer.vDy);
         const __m128d scale = _mm_set1_pd(65536.0);
         for (; i + 1 < n; i += 2) {
             const int32_t* a = bounds[i];
@@ -478,7 +492,8 @@ inline int StartSpans(const QuickLayer& layer, const int32_t (*bounds)[4], int r
             starts[m] = SpanStart{ya, a0, a1 - a0 + 1, static_cast<uint32_t>(_mm_cvtsi128_si32(uv)),
                                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)))};
             m += a0 <= a1 ? 1 : 0;
-            starts[m] = SpanStart{ya + 1, b0, b1 - b0 + 1, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 8))),
+            starts[m] = SpanStart{ya + 1, b0, b1 - b0 + 1,
+                                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 8))),
                                   static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 12)))};
             m += b0 <= b1 ? 1 : 0;
         }
@@ -539,8 +554,10 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
     const QuickLayer layer = shared;  // a copy the pixel stores cannot be taken to reach
     const uint32_t du = layer.du;
     const uint32_t dv = layer.dv;
-    const __m128i uSteps = _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
-    const __m128i vSteps = _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
+    const __m128i uSteps =
+        _mm_setr_epi32(0, static_cast<int>(du), static_cast<int>(2 * du), static_cast<int>(3 * du));
+    const __m128i vSteps =
+        _mm_setr_epi32(0, static_cast<int>(dv), static_cast<int>(2 * dv), static_cast<int>(3 * dv));
     const __m128i uStep4 = _mm_set1_epi32(static_cast<int>(4 * du));
     const __m128i vStep4 = _mm_set1_epi32(static_cast<int>(4 * dv));
     const __m128i columns = _mm_set1_epi32(static_cast<int>(layer.uMask));
@@ -584,11 +601,11 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
                                             _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(d, 5), five), rest)),
                               bias),
                 by257);
-            const __m128i blue = _mm_mulhi_epu16(
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), alpha),
-                                            _mm_mullo_epi16(_mm_and_si128(d, five), rest)),
-                              bias),
-                by257);
+            const __m128i blue =
+                _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), alpha),
+                                                            _mm_mullo_epi16(_mm_and_si128(d, five), rest)),
+                                              bias),
+                                by257);
             value = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 10), _mm_slli_epi16(green, 5)), blue);
         }
         value = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, value));
@@ -598,7 +615,8 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
     SpanStart starts[RowBatch];
     const int spans = StartSpans(layer, bounds, row0, n, starts);
     for (int i = 0; i < spans; ++i) {
-        uint16_t* const out = layer.target + static_cast<std::ptrdiff_t>(starts[i].y) * layer.targetPitch + starts[i].x0;
+        uint16_t* const out =
+            layer.target + static_cast<std::ptrdiff_t>(starts[i].y) * layer.targetPitch + starts[i].x0;
         const int count = starts[i].count;
         const uint32_t u = starts[i].u;
         const uint32_t v = starts[i].v;
@@ -607,8 +625,9 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
         if (layer.upright) {
             const int first = static_cast<int>((u >> 16) & layer.uMask);
             if (count <= layer.texWidth - first) {
-                const uint16_t* run =
-                    layer.texels + static_cast<std::ptrdiff_t>((v >> 16) & layer.vMask) * layer.texPitch + first;
+                const uint16_t* run = layer.texels +
+                                      static_cast<std::ptrdiff_t>((v >> 16) & layer.vMask) * layer.texPitch +
+                                      first;
                 for (int j = 0; j < count; j += 8) {
                     lay(out + j, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + j)), lane, last);
                     lane = _mm_add_epi16(lane, eight);
@@ -623,13 +642,16 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
             const __m128i u1 = _mm_add_epi32(u0, uStep4);
             const __m128i v1 = _mm_add_epi32(v0, vStep4);
             const __m128i first4 = _mm_madd_epi16(
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u0, 16), columns), _mm_and_si128(v0, rowsMask)), pitchPairs);
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u0, 16), columns), _mm_and_si128(v0, rowsMask)),
+                pitchPairs);
             const __m128i next4 = _mm_madd_epi16(
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u1, 16), columns), _mm_and_si128(v1, rowsMask)), pitchPairs);
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(u1, 16), columns), _mm_and_si128(v1, rowsMask)),
+                pitchPairs);
             // The places come out two at a time, 64 bits each, and the two halves of the texels
             // fill side by side, each waiting on its own inserts only.
             const uint64_t at01 = static_cast<uint64_t>(_mm_cvtsi128_si64(first4));
-            const uint64_t at23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(first4, first4)));
+            const uint64_t at23 =
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(first4, first4)));
             const uint64_t at45 = static_cast<uint64_t>(_mm_cvtsi128_si64(next4));
             const uint64_t at67 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(next4, next4)));
             __m128i low = _mm_cvtsi32_si128(texels[static_cast<uint32_t>(at01)]);
@@ -648,9 +670,10 @@ void LaySpans(const QuickLayer& shared, const int32_t (*bounds)[4], int row0, in
     }
 }
 
-
 // The plane's value at (x, y), worked as each span start works it.
-inline double PlaneAt(double at0, double dx, double dy, double x, double y) { return at0 + dx * x + dy * y; }
+inline double PlaneAt(double at0, double dx, double dy, double x, double y) {
+    return at0 + dx * x + dy * y;
+}
 
 // The whole triangle by the quick route, or false (and nothing drawn) when its bounds would
 // not stay in 32 bits and the plain stepping must take it. edges are those of the triangle
@@ -752,7 +775,8 @@ bool QuickTriangle(const Raster& r, const Edge (&edges)[3], int64_t minX, int64_
         double most = 0.0;
         for (double x : {left, right}) {
             for (double y : {top, bottom}) {
-                for (double value : {PlaneAt(r.uAt0, r.uDx, r.uDy, x, y), PlaneAt(r.vAt0, r.vDx, r.vDy, x, y)}) {
+                for (double value :
+                     {PlaneAt(r.uAt0, r.uDx, r.uDy, x, y), PlaneAt(r.vAt0, r.vDx, r.vDy, x, y)}) {
                     least = std::min(least, value);
                     most = std::max(most, value);
                 }
@@ -770,14 +794,14 @@ bool QuickTriangle(const Raster& r, const Edge (&edges)[3], int64_t minX, int64_
     // reaching the divisor, gives the quotient one more.
     __m128i quotient = _mm_setr_epi32(static_cast<int>(q[0]), static_cast<int>(q[1]), static_cast<int>(q[2]),
                                       static_cast<int>(q[3]));
-    __m128i remainder = _mm_setr_epi32(static_cast<int>(rem[0]), static_cast<int>(rem[1]), static_cast<int>(rem[2]),
-                                       static_cast<int>(rem[3]));
+    __m128i remainder = _mm_setr_epi32(static_cast<int>(rem[0]), static_cast<int>(rem[1]),
+                                       static_cast<int>(rem[2]), static_cast<int>(rem[3]));
     const __m128i quotientStep = _mm_setr_epi32(static_cast<int>(dq[0]), static_cast<int>(dq[1]),
                                                 static_cast<int>(dq[2]), static_cast<int>(dq[3]));
     const __m128i remainderStep = _mm_setr_epi32(static_cast<int>(drem[0]), static_cast<int>(drem[1]),
                                                  static_cast<int>(drem[2]), static_cast<int>(drem[3]));
-    const __m128i divisor = _mm_setr_epi32(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]),
-                                           static_cast<int>(d[3]));
+    const __m128i divisor = _mm_setr_epi32(static_cast<int>(d[0]), static_cast<int>(d[1]),
+                                           static_cast<int>(d[2]), static_cast<int>(d[3]));
     const __m128i belowDivisor = _mm_sub_epi32(divisor, _mm_set1_epi32(1));
     alignas(16) int32_t bounds[RowBatch][4];
     for (int64_t row = first; row <= last; row += RowBatch) {
@@ -794,14 +818,15 @@ bool QuickTriangle(const Raster& r, const Edge (&edges)[3], int64_t minX, int64_
     return true;
 }
 
-using QuickFunction = bool (*)(const Raster&, const Edge (&)[3], int64_t, int64_t, int64_t, int64_t, int, int);
+using QuickFunction = bool (*)(const Raster&, const Edge (&)[3], int64_t, int64_t, int64_t, int64_t, int,
+                               int);
 
 #endif  // __SSE2__
 
 // Finite and within the limits (a NaN or an infinity fails the comparisons anyway).
 inline bool Usable(const D3DTLVERTEX& v) {
-    return std::fabs(v.sx) < CoordinateLimit && std::fabs(v.sy) < CoordinateLimit && std::fabs(v.tu) < 65536.0f &&
-           std::fabs(v.tv) < 65536.0f;
+    return std::fabs(v.sx) < CoordinateLimit && std::fabs(v.sy) < CoordinateLimit &&
+           std::fabs(v.tu) < 65536.0f && std::fabs(v.tv) < 65536.0f;
 }
 
 template <typename T>
@@ -816,11 +841,19 @@ ULONG ReleaseObject(T* object, ULONG& references, bool deleteOnRelease) {
 
 // ---- the hook for tests and the format list -------------------------------------------
 
-void SetPlatformFailureHook(PlatformFailureHook hook) { FailureHook = hook; }
-void _setplaintriangles(bool plain) { PlainOnly = plain; }
-void SetHardware3DAvailable(bool available) { Hardware3D = available; }
+void SetPlatformFailureHook(PlatformFailureHook hook) {
+    FailureHook = hook;
+}
+void _setplaintriangles(bool plain) {
+    PlainOnly = plain;
+}
+void SetHardware3DAvailable(bool available) {
+    Hardware3D = available;
+}
 
-HRESULT _platformcheck(const PlatformCallInfo& info) { return FailureHook != nullptr ? FailureHook(info) : DD_OK; }
+HRESULT _platformcheck(const PlatformCallInfo& info) {
+    return FailureHook != nullptr ? FailureHook(info) : DD_OK;
+}
 
 void _settextureformats(const DDPIXELFORMAT* formats, int count) {
     if (formats == nullptr) {
@@ -836,7 +869,8 @@ void _settextureformats(const DDPIXELFORMAT* formats, int count) {
 
 HRESULT Direct3DViewport::SetViewport2(const D3DVIEWPORT2* data) {
     if (data == nullptr || data->dwSize != sizeof(D3DVIEWPORT2)) return DDERR_INVALIDPARAMS;
-    if (HRESULT r = _platformcheck({PlatformCall::SetViewport2, 0, data->dwWidth, data->dwHeight, D3DDeviceKind::Rgb});
+    if (HRESULT r = _platformcheck(
+            {PlatformCall::SetViewport2, 0, data->dwWidth, data->dwHeight, D3DDeviceKind::Rgb});
         r != DD_OK) {
         return r;
     }
@@ -851,8 +885,12 @@ HRESULT Direct3DViewport::GetViewport2(D3DVIEWPORT2* data) const {
     return D3D_OK;
 }
 
-ULONG Direct3DViewport::AddRef() { return ++references; }
-ULONG Direct3DViewport::Release() { return ReleaseObject(this, references, deleteOnRelease); }
+ULONG Direct3DViewport::AddRef() {
+    return ++references;
+}
+ULONG Direct3DViewport::Release() {
+    return ReleaseObject(this, references, deleteOnRelease);
+}
 
 HRESULT Direct3DMaterial::SetMaterial(const D3DMATERIAL* data) {
     if (data == nullptr || data->dwSize != sizeof(D3DMATERIAL)) return DDERR_INVALIDPARAMS;
@@ -872,8 +910,12 @@ HRESULT Direct3DMaterial::GetHandle(Direct3DDevice* device, D3DMATERIALHANDLE* h
     return *handle != 0 ? D3D_OK : DDERR_OUTOFMEMORY;
 }
 
-ULONG Direct3DMaterial::AddRef() { return ++references; }
-ULONG Direct3DMaterial::Release() { return ReleaseObject(this, references, deleteOnRelease); }
+ULONG Direct3DMaterial::AddRef() {
+    return ++references;
+}
+ULONG Direct3DMaterial::Release() {
+    return ReleaseObject(this, references, deleteOnRelease);
+}
 
 // ---- the device ------------------------------------------------------------------------
 
@@ -948,10 +990,11 @@ HRESULT Direct3DDevice::GetLightState(uint32_t state, uint32_t* value) const {
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice::DrawPrimitive(uint32_t primitive, uint32_t vertexType, D3DTLVERTEX* vertices, uint32_t count,
-                                      uint32_t) {
+HRESULT Direct3DDevice::DrawPrimitive(uint32_t primitive, uint32_t vertexType, D3DTLVERTEX* vertices,
+                                      uint32_t count, uint32_t) {
     if (vertexType != D3DVT_TLVERTEX || vertices == nullptr || count < 3) return DDERR_INVALIDPARAMS;
-    if (primitive != D3DPT_TRIANGLESTRIP && primitive != D3DPT_TRIANGLELIST && primitive != D3DPT_TRIANGLEFAN) {
+    if (primitive != D3DPT_TRIANGLESTRIP && primitive != D3DPT_TRIANGLELIST &&
+        primitive != D3DPT_TRIANGLEFAN) {
         return DDERR_INVALIDPARAMS;
     }
     if (!inScene) return D3DERR_SCENE_NOT_IN_SCENE;
@@ -971,9 +1014,11 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t primitive, uint32_t vertexType, D
             }
         }
     } else if (primitive == D3DPT_TRIANGLELIST) {
-        for (uint32_t i = 0; i + 2 < count; i += 3) DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2], vertices[i]);
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            DrawTriangle(vertices[i], vertices[i + 1], vertices[i + 2], vertices[i]);
     } else {
-        for (uint32_t i = 1; i + 1 < count; ++i) DrawTriangle(vertices[0], vertices[i], vertices[i + 1], vertices[i]);
+        for (uint32_t i = 1; i + 1 < count; ++i)
+            DrawTriangle(vertices[0], vertices[i], vertices[i + 1], vertices[i]);
     }
     return D3D_OK;
 }
@@ -985,11 +1030,15 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     int64_t x[3];
     int64_t y[3];
     if (PlainOnly) {
-        x[0] = std::llround(a.sx * SubpixelOne), x[1] = std::llround(b.sx * SubpixelOne), x[2] = std::llround(c.sx * SubpixelOne);
-        y[0] = std::llround(a.sy * SubpixelOne), y[1] = std::llround(b.sy * SubpixelOne), y[2] = std::llround(c.sy * SubpixelOne);
+        x[0] = std::llround(a.sx * SubpixelOne), x[1] = std::llround(b.sx * SubpixelOne),
+        x[2] = std::llround(c.sx * SubpixelOne);
+        y[0] = std::llround(a.sy * SubpixelOne), y[1] = std::llround(b.sy * SubpixelOne),
+        y[2] = std::llround(c.sy * SubpixelOne);
     } else {
-        x[0] = RoundHalfAway(a.sx * SubpixelOne), x[1] = RoundHalfAway(b.sx * SubpixelOne), x[2] = RoundHalfAway(c.sx * SubpixelOne);
-        y[0] = RoundHalfAway(a.sy * SubpixelOne), y[1] = RoundHalfAway(b.sy * SubpixelOne), y[2] = RoundHalfAway(c.sy * SubpixelOne);
+        x[0] = RoundHalfAway(a.sx * SubpixelOne), x[1] = RoundHalfAway(b.sx * SubpixelOne),
+        x[2] = RoundHalfAway(c.sx * SubpixelOne);
+        y[0] = RoundHalfAway(a.sy * SubpixelOne), y[1] = RoundHalfAway(b.sy * SubpixelOne),
+        y[2] = RoundHalfAway(c.sy * SubpixelOne);
     }
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     const int64_t cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
@@ -1019,7 +1068,8 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
         r.texWidth = texture->Width();
         r.texHeight = texture->Height();
         DDCOLORKEY key;
-        if (renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0 && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK &&
+        if (renderStates[D3DRENDERSTATE_COLORKEYENABLE] != 0 &&
+            texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK &&
             key.dwColorSpaceLowValue <= key.dwColorSpaceHighValue) {
             keyed = true;
             r.keyLow = key.dwColorSpaceLowValue;
@@ -1047,8 +1097,9 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     // that take alpha from the texture alone.
     r.alpha = textureAlphaOnly ? 255 : (flat.color >> 24);
     const bool gouraud = renderStates[D3DRENDERSTATE_SHADEMODE] != D3DSHADE_FLAT;
-    r.gouraudAlpha = !textureAlphaOnly && gouraud &&
-                     ((v[0]->color >> 24) != (v[1]->color >> 24) || (v[0]->color >> 24) != (v[2]->color >> 24));
+    r.gouraudAlpha =
+        !textureAlphaOnly && gouraud &&
+        ((v[0]->color >> 24) != (v[1]->color >> 24) || (v[0]->color >> 24) != (v[2]->color >> 24));
     r.srcBlend = renderStates[D3DRENDERSTATE_SRCBLEND];
     r.destBlend = renderStates[D3DRENDERSTATE_DESTBLEND];
     BlendMode mode = Opaque;
@@ -1109,9 +1160,9 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     // bigger than 2^15 a side, onto a target whose rows have room for eight pixels from any
     // pixel on them and few enough rows that the bounds' numerators stay under 2^52, the
     // texture not being the target itself.
-    if (!PlainOnly && texture != nullptr && texture != target && pow2 && (mode == Opaque || mode == ConstantAlpha) &&
-        r.texWidth <= 32768 && r.texHeight <= 32768 && r.texPitch < 32768 && r.targetPitch >= width + 7 &&
-        height <= (int64_t{1} << 20)) {
+    if (!PlainOnly && texture != nullptr && texture != target && pow2 &&
+        (mode == Opaque || mode == ConstantAlpha) && r.texWidth <= 32768 && r.texHeight <= 32768 &&
+        r.texPitch < 32768 && r.targetPitch >= width + 7 && height <= (int64_t{1} << 20)) {
         // A key wholly above 0xFFFF keys nothing.
         QuickFunction quick;
         if (!keyed || r.keyLow > 0xFFFF) {
@@ -1123,7 +1174,8 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
         }
         const int64_t minX = std::min({x[0], x[1], x[2]});
         const int64_t maxX = std::max({x[0], x[1], x[2]});
-        if (quick(r, edges, minX, maxX, firstRow, lastRow, static_cast<int>(width), static_cast<int>(height))) return;
+        if (quick(r, edges, minX, maxX, firstRow, lastRow, static_cast<int>(width), static_cast<int>(height)))
+            return;
     }
 #endif
 
@@ -1134,7 +1186,7 @@ void Direct3DDevice::DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, co
     BoundStepper bounds[3];
     int boundCount = 0;
     for (const Edge& e : edges) {
-        const int64_t base = e.threshold - e.c;  // need at row 0
+        const int64_t base = e.threshold - e.c;     // need at row 0
         const int64_t perRow = -e.b * SubpixelOne;  // change of need per row
         if (e.a == 0) {
             // need(row) <= 0: base + perRow * row <= 0.
@@ -1210,7 +1262,8 @@ HRESULT Direct3DDevice::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software
     hardware->dwSize = sizeof(D3DDEVICEDESC);
     software->dwSize = sizeof(D3DDEVICEDESC);
     hardware->dcmColorModel = kind == D3DDeviceKind::Hal ? D3DCOLOR_RGB : 0;
-    software->dcmColorModel = kind == D3DDeviceKind::Hal ? 0 : (kind == D3DDeviceKind::Ramp ? D3DCOLOR_MONO : D3DCOLOR_RGB);
+    software->dcmColorModel =
+        kind == D3DDeviceKind::Hal ? 0 : (kind == D3DDeviceKind::Ramp ? D3DCOLOR_MONO : D3DCOLOR_RGB);
     return D3D_OK;
 }
 
@@ -1256,15 +1309,20 @@ D3DMATERIALHANDLE Direct3DDevice::RegisterMaterial(Direct3DMaterial* material) {
     return 0;
 }
 
-ULONG Direct3DDevice::AddRef() { return ++references; }
-ULONG Direct3DDevice::Release() { return ReleaseObject(this, references, deleteOnRelease); }
+ULONG Direct3DDevice::AddRef() {
+    return ++references;
+}
+ULONG Direct3DDevice::Release() {
+    return ReleaseObject(this, references, deleteOnRelease);
+}
 
 // ---- the DirectDraw and Direct3D objects -----------------------------------------------
 
 HRESULT DirectDrawCreate(void*, DirectDraw** object, void*) {
     if (object == nullptr) return DDERR_INVALIDPARAMS;
     *object = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::DirectDrawCreate, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) return r;
+    if (HRESULT r = _platformcheck({PlatformCall::DirectDrawCreate, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK)
+        return r;
     *object = new DirectDraw();
     return DD_OK;
 }
@@ -1274,7 +1332,8 @@ DirectDraw::~DirectDraw() {
 }
 
 HRESULT DirectDraw::SetCooperativeLevel(void*, uint32_t flags) {
-    if (HRESULT r = _platformcheck({PlatformCall::SetCooperativeLevel, flags, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) {
+    if (HRESULT r = _platformcheck({PlatformCall::SetCooperativeLevel, flags, 0, 0, D3DDeviceKind::Rgb});
+        r != DD_OK) {
         return r;
     }
     cooperativeLevel = flags;
@@ -1286,7 +1345,8 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, Surface** out, void*) {
     *out = nullptr;
     if (cooperativeLevel == 0) return DDERR_NOCOOPERATIVELEVELSET;
     const uint32_t caps = (desc->dwFlags & DDSD_CAPS) != 0 ? desc->ddsCaps.dwCaps : 0;
-    if (HRESULT r = _platformcheck({PlatformCall::CreateSurface, caps, desc->dwWidth, desc->dwHeight, D3DDeviceKind::Rgb});
+    if (HRESULT r = _platformcheck(
+            {PlatformCall::CreateSurface, caps, desc->dwWidth, desc->dwHeight, D3DDeviceKind::Rgb});
         r != DD_OK) {
         return r;
     }
@@ -1295,8 +1355,8 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, Surface** out, void*) {
         surface = new Surface(0, 0);
         surface->SetPrimary(true);
     } else {
-        if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc->dwWidth == 0 ||
-            desc->dwHeight == 0) {
+        if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) ||
+            desc->dwWidth == 0 || desc->dwHeight == 0) {
             return DDERR_INVALIDPARAMS;
         }
         if (desc->dwWidth > 16384 || desc->dwHeight > 16384) return DDERR_TOOBIGSIZE;
@@ -1314,10 +1374,13 @@ HRESULT DirectDraw::CreateSurface(DDSURFACEDESC* desc, Surface** out, void*) {
     return DD_OK;
 }
 
-HRESULT DirectDraw::CreatePalette(uint32_t caps, const PALETTEENTRY* entries, DirectDrawPalette** out, void*) {
-    if (out == nullptr || entries == nullptr || (caps & (DDPCAPS_4BIT | DDPCAPS_8BIT)) == 0) return DDERR_INVALIDPARAMS;
+HRESULT DirectDraw::CreatePalette(uint32_t caps, const PALETTEENTRY* entries, DirectDrawPalette** out,
+                                  void*) {
+    if (out == nullptr || entries == nullptr || (caps & (DDPCAPS_4BIT | DDPCAPS_8BIT)) == 0)
+        return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::CreatePalette, caps, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) return r;
+    if (HRESULT r = _platformcheck({PlatformCall::CreatePalette, caps, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK)
+        return r;
     DirectDrawPalette* palette = new DirectDrawPalette(caps, entries);
     palette->SetDeleteOnRelease(true);
     *out = palette;
@@ -1327,7 +1390,9 @@ HRESULT DirectDraw::CreatePalette(uint32_t caps, const PALETTEENTRY* entries, Di
 HRESULT DirectDraw::CreateClipper(uint32_t flags, DirectDrawClipper** out, void*) {
     if (out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::CreateClipper, flags, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) return r;
+    if (HRESULT r = _platformcheck({PlatformCall::CreateClipper, flags, 0, 0, D3DDeviceKind::Rgb});
+        r != DD_OK)
+        return r;
     *out = new DirectDrawClipper();
     return DD_OK;
 }
@@ -1340,20 +1405,29 @@ HRESULT DirectDraw::QueryDirect3D(Direct3D** out) {
     return DD_OK;
 }
 
-ULONG DirectDraw::AddRef() { return ++references; }
-ULONG DirectDraw::Release() { return ReleaseObject(this, references, true); }
+ULONG DirectDraw::AddRef() {
+    return ++references;
+}
+ULONG DirectDraw::Release() {
+    return ReleaseObject(this, references, true);
+}
 
 HRESULT DirectDrawClipper::SetHWnd(uint32_t, void* w) {
     window = w;
     return DD_OK;
 }
-ULONG DirectDrawClipper::AddRef() { return ++references; }
-ULONG DirectDrawClipper::Release() { return ReleaseObject(this, references, true); }
+ULONG DirectDrawClipper::AddRef() {
+    return ++references;
+}
+ULONG DirectDrawClipper::Release() {
+    return ReleaseObject(this, references, true);
+}
 
 HRESULT Direct3D::CreateDevice(D3DDeviceKind kind, Surface* target, Direct3DDevice** out) {
     if (out == nullptr || target == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::CreateDevice, target->Caps(), static_cast<uint32_t>(target->Width()),
+    if (HRESULT r = _platformcheck({PlatformCall::CreateDevice, target->Caps(),
+                                    static_cast<uint32_t>(target->Width()),
                                     static_cast<uint32_t>(target->Height()), kind});
         r != DD_OK) {
         return r;
@@ -1373,7 +1447,8 @@ HRESULT Direct3D::CreateDevice(D3DDeviceKind kind, Surface* target, Direct3DDevi
 HRESULT Direct3D::CreateViewport(Direct3DViewport** out, void*) {
     if (out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::CreateViewport, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) return r;
+    if (HRESULT r = _platformcheck({PlatformCall::CreateViewport, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK)
+        return r;
     Direct3DViewport* viewport = new Direct3DViewport();
     viewport->SetDeleteOnRelease(true);
     *out = viewport;
@@ -1383,12 +1458,17 @@ HRESULT Direct3D::CreateViewport(Direct3DViewport** out, void*) {
 HRESULT Direct3D::CreateMaterial(Direct3DMaterial** out, void*) {
     if (out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
-    if (HRESULT r = _platformcheck({PlatformCall::CreateMaterial, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK) return r;
+    if (HRESULT r = _platformcheck({PlatformCall::CreateMaterial, 0, 0, 0, D3DDeviceKind::Rgb}); r != DD_OK)
+        return r;
     Direct3DMaterial* material = new Direct3DMaterial();
     material->SetDeleteOnRelease(true);
     *out = material;
     return D3D_OK;
 }
 
-ULONG Direct3D::AddRef() { return ++references; }
-ULONG Direct3D::Release() { return ReleaseObject(this, references, true); }
+ULONG Direct3D::AddRef() {
+    return ++references;
+}
+ULONG Direct3D::Release() {
+    return ReleaseObject(this, references, true);
+}

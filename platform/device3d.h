@@ -172,7 +172,7 @@ struct D3DDEVICEDESC {
 class Direct3DDevice;
 
 class Direct3DViewport {
-public:
+  public:
     HRESULT SetViewport2(const D3DVIEWPORT2* data);
     HRESULT GetViewport2(D3DVIEWPORT2* data) const;
     ULONG AddRef();
@@ -181,7 +181,7 @@ public:
     bool HasData() const { return hasData; }
     void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
-private:
+  private:
     D3DVIEWPORT2 viewport{};
     bool hasData = false;
     bool deleteOnRelease = false;
@@ -189,7 +189,7 @@ private:
 };
 
 class Direct3DMaterial {
-public:
+  public:
     HRESULT SetMaterial(const D3DMATERIAL* data);
     HRESULT GetMaterial(D3DMATERIAL* data) const;
     HRESULT GetHandle(Direct3DDevice* device, D3DMATERIALHANDLE* handle);
@@ -197,17 +197,18 @@ public:
     ULONG Release();
     void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
-private:
+  private:
     D3DMATERIAL material{};
     bool deleteOnRelease = false;
     ULONG references = 1;
 };
 
 class Direct3DDevice {
-public:
+  public:
     // A device drawing into target. With a texture, that surface is registered as
     // texture handle 1 and made the current texture (a convenience for tests).
-    explicit Direct3DDevice(Surface* target, Surface* texture = nullptr, D3DDeviceKind kind = D3DDeviceKind::Rgb);
+    explicit Direct3DDevice(Surface* target, Surface* texture = nullptr,
+                            D3DDeviceKind kind = D3DDeviceKind::Rgb);
     ~Direct3DDevice();
     Direct3DDevice(const Direct3DDevice&) = delete;
     Direct3DDevice& operator=(const Direct3DDevice&) = delete;
@@ -219,7 +220,8 @@ public:
     HRESULT SetLightState(uint32_t state, uint32_t value);
     HRESULT GetLightState(uint32_t state, uint32_t* value) const;
     // Draws a strip of count vertices (three or more) of transformed-and-lit vertices.
-    HRESULT DrawPrimitive(uint32_t primitive, uint32_t vertexType, D3DTLVERTEX* vertices, uint32_t count, uint32_t flags);
+    HRESULT DrawPrimitive(uint32_t primitive, uint32_t vertexType, D3DTLVERTEX* vertices, uint32_t count,
+                          uint32_t flags);
 
     HRESULT AddViewport(Direct3DViewport* viewport);
     HRESULT SetCurrentViewport(Direct3DViewport* viewport);
@@ -248,8 +250,9 @@ public:
     static constexpr int MaxTextures = 32;
     static constexpr int MaxMaterials = 8;
 
-private:
-    void DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c, const D3DTLVERTEX& flatSource);
+  private:
+    void DrawTriangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c,
+                      const D3DTLVERTEX& flatSource);
     std::array<Direct3DViewport*, 4> viewports{};
 
     Surface* target;
@@ -276,12 +279,12 @@ void _setplaintriangles(bool plain);
 // The platform objects behind the surfaces and the device, as small records of our own.
 
 class DirectDrawClipper {
-public:
+  public:
     HRESULT SetHWnd(uint32_t flags, void* window);
     ULONG AddRef();
     ULONG Release();
 
-private:
+  private:
     void* window = nullptr;
     ULONG references = 1;
 };
@@ -291,13 +294,14 @@ class Direct3D;
 constexpr uint32_t DDSCL_NORMAL = 0x00000008;
 
 class DirectDraw {
-public:
+  public:
     HRESULT SetCooperativeLevel(void* window, uint32_t flags);
     // Off-screen surfaces need DDSD_WIDTH and DDSD_HEIGHT; texture surfaces take their
     // pixel format from the description (a zero format fails). Pixels are 5-5-5 whatever
     // the format asked for.
     HRESULT CreateSurface(DDSURFACEDESC* desc, Surface** surface, void* outer);
-    HRESULT CreatePalette(uint32_t caps, const PALETTEENTRY* entries, DirectDrawPalette** palette, void* outer);
+    HRESULT CreatePalette(uint32_t caps, const PALETTEENTRY* entries, DirectDrawPalette** palette,
+                          void* outer);
     HRESULT CreateClipper(uint32_t flags, DirectDrawClipper** clipper, void* outer);
     // The 3D interface behind this object (one more reference each time).
     HRESULT QueryDirect3D(Direct3D** direct3d);
@@ -305,7 +309,7 @@ public:
     ULONG Release();
     ~DirectDraw();
 
-private:
+  private:
     friend HRESULT DirectDrawCreate(void* driver, DirectDraw** object, void* outer);
     DirectDraw() = default;
     Direct3D* direct3d = nullptr;
@@ -316,7 +320,7 @@ private:
 HRESULT DirectDrawCreate(void* driver, DirectDraw** object, void* outer);
 
 class Direct3D {
-public:
+  public:
     explicit Direct3D(DirectDraw* owner) : owner(owner) {}
     HRESULT CreateDevice(D3DDeviceKind kind, Surface* target, Direct3DDevice** device);
     HRESULT CreateViewport(Direct3DViewport** viewport, void* outer);
@@ -325,7 +329,7 @@ public:
     ULONG AddRef();
     ULONG Release();
 
-private:
+  private:
     DirectDraw* owner;
     ULONG references = 1;
 };

@@ -141,15 +141,16 @@ int _initdevice(void* window) {
         _tracecode(r, 12);
         return Fail();
     }
-    if (!MakeWithRetry(BackBuffer, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, BackBufferWidth, BackBufferHeight, 122,
-                       422)) {
+    if (!MakeWithRetry(BackBuffer, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, BackBufferWidth,
+                       BackBufferHeight, 122, 422)) {
         return Fail();
     }
     DirectDrawObject->QueryDirect3D(&Direct3DObject);  // a failure shows in the next step
     if (!MakeDirect3D()) return Fail();
     if (!MakeWithRetry(SpriteSheet, DDSCAPS_OFFSCREENPLAIN, 512, 256, 100, 101)) return Fail();
     uint32_t scratchCaps = DDSCAPS_OFFSCREENPLAIN;
-    if (!MakeWithRetry(ScratchSurface, DDSCAPS_OFFSCREENPLAIN, 256, 32, 110, 111, &scratchCaps)) return Fail();
+    if (!MakeWithRetry(ScratchSurface, DDSCAPS_OFFSCREENPLAIN, 256, 32, 110, 111, &scratchCaps))
+        return Fail();
     // The backdrop asks first for what the scratch strip was finally made with.
     if (!MakeWithRetry(BackdropSurface, scratchCaps, 256, 320, 110, 111)) return Fail();
 

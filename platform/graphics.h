@@ -11,10 +11,10 @@ constexpr int BackBufferWidth = 256;
 constexpr int BackBufferHeight = 362;
 
 extern DirectDraw* DirectDrawObject;
-extern Surface* PrimarySurface;  // the window; a Blt into it presents the frame
-extern Surface* BackBuffer;  // 256 x 362, the composition surface and 3D render target
-extern Surface* SpriteSheet;  // 512 x 256
-extern Surface* ScratchSurface;  // 256 x 32
+extern Surface* PrimarySurface;   // the window; a Blt into it presents the frame
+extern Surface* BackBuffer;       // 256 x 362, the composition surface and 3D render target
+extern Surface* SpriteSheet;      // 512 x 256
+extern Surface* ScratchSurface;   // 256 x 32
 extern Surface* BackdropSurface;  // 256 x 320
 extern DirectDrawClipper* WindowClipper;
 extern Direct3D* Direct3DObject;

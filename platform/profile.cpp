@@ -12,7 +12,9 @@
 namespace {
 
 // Blanks as the profile functions see them; 0x1A is the old end-of-file mark.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A;
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -20,9 +22,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Names match byte for byte, but for ASCII letters in either case. The second byte of a
 // double-byte Shift-JIS character is compared exactly, so "ア" (83 41) never matches "ヂ" (83 61).
@@ -42,9 +48,9 @@ bool SameName(std::string_view a, std::string_view b) {
 enum class LineKind { Other, Section, Entry };
 
 struct Line {
-    size_t start = 0;    // first byte of the line
-    size_t end = 0;      // one past its last byte, line end excluded
-    size_t next = 0;     // one past its line end
+    size_t start = 0;  // first byte of the line
+    size_t end = 0;    // one past its last byte, line end excluded
+    size_t next = 0;   // one past its line end
     LineKind kind = LineKind::Other;
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // entry value, trimmed
@@ -147,14 +153,16 @@ ReadResult ReadFile(const char* path, std::string& text) {
 
 // The value as the string functions hand it out: one pair of matching quotes removed.
 std::string_view Unquote(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;
 }
 
 // Finds the value, if the file, section and key are all there.
-bool LookUp(const char* section, const char* key, const char* path, std::string& text, std::string_view& value) {
+bool LookUp(const char* section, const char* key, const char* path, std::string& text,
+            std::string_view& value) {
     if (section == nullptr || key == nullptr) return false;
     if (ReadFile(path, text) != ReadResult::Read) return false;
     const std::vector<Line> lines = ParseLines(text);
@@ -283,7 +291,8 @@ bool _writeprofilestring(const char* section, const char* key, const char* value
     const size_t end = SectionEnd(lines, sectionLine);
     size_t last = sectionLine;
     for (size_t i = sectionLine + 1; i < end; ++i) {
-        if (!Trim(std::string_view(text).substr(lines[i].start, lines[i].end - lines[i].start)).empty()) last = i;
+        if (!Trim(std::string_view(text).substr(lines[i].start, lines[i].end - lines[i].start)).empty())
+            last = i;
     }
     size_t insertAt = lines[last].next;
     std::string addition;

@@ -10,6 +10,10 @@ int _rand() {
     return static_cast<int>((randState / 65536u) % 32768u);
 }
 
-void _srand(uint32_t seed) { randState = seed; }
+void _srand(uint32_t seed) {
+    randState = seed;
+}
 
-uint32_t _randstate() { return randState; }
+uint32_t _randstate() {
+    return randState;
+}

@@ -23,7 +23,7 @@ constexpr uint32_t MCI_NOTIFY_ABORTED = 0x0004;
 constexpr uint32_t MCI_NOTIFY_FAILURE = 0x0008;
 
 class Sequencer {
-public:
+  public:
     virtual ~Sequencer() = default;
     // Carries out one command ("open sequencer!file alias name", "play name from 0 notify",
     // "status name mode", "pause name", "close name"; keywords in any case). The reply text, cut

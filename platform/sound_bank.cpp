@@ -14,19 +14,21 @@ namespace {
 
 // The buffer flags every effect is made with: static, frequency, pan and volume control,
 // and the precise play cursor.
-constexpr uint32_t EffectBufferFlags =
-    DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
+constexpr uint32_t EffectBufferFlags = DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN |
+                                       DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
 static_assert(EffectBufferFlags == 0x100E2);
 
 // The bound the least-played search starts from.
 constexpr int32_t EvictionBound = 100000;
 
 uint32_t ReadU32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
-bool IdIs(const uint8_t* at, const char* id) { return std::memcmp(at, id, 4) == 0; }
+bool IdIs(const uint8_t* at, const char* id) {
+    return std::memcmp(at, id, 4) == 0;
+}
 
 void ReleaseBuffer(SoundSlot& slot) {
     if (slot.buffer != nullptr) {
@@ -232,4 +234,6 @@ HRESULT DirectSoundCreate(SoundDevice** out) {
     return CurrentFactory != nullptr ? CurrentFactory(out) : _createmixerdevice(out);
 }
 
-void SetSoundDeviceFactory(SoundDeviceFactory factory) { CurrentFactory = factory; }
+void SetSoundDeviceFactory(SoundDeviceFactory factory) {
+    CurrentFactory = factory;
+}

@@ -9,8 +9,8 @@
 constexpr int SoundSlotCount = 10;
 
 struct SoundSlot {
-    int32_t channelId;   // 0: none
-    int32_t playCount;   // plays since the slot was last loaded
+    int32_t channelId;    // 0: none
+    int32_t playCount;    // plays since the slot was last loaded
     SoundBuffer* buffer;  // null: none
 };
 

@@ -56,7 +56,7 @@ struct DSBUFFERDESC {
 };
 
 class SoundBuffer {
-public:
+  public:
     // Plays once from the current position (flags 0), or looping with DSBPLAY_LOOPING.
     virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
     virtual HRESULT Stop() = 0;
@@ -75,12 +75,12 @@ public:
     // Stops it and frees it; the pointer is not used afterwards.
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     virtual ~SoundBuffer() = default;
 };
 
 class SoundDevice {
-public:
+  public:
     virtual HRESULT SetCooperativeLevel(uint32_t level) = 0;
     // A buffer of desc->dwBufferBytes bytes holding samples of desc->lpwfxFormat. A format that
     // cannot be played (not PCM, no channels, rate 0, bits other than 8 or 16, a block size that
@@ -88,7 +88,7 @@ public:
     virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, SoundBuffer** out) = 0;
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     virtual ~SoundDevice() = default;
 };
 

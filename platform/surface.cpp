@@ -36,7 +36,9 @@ DDPIXELFORMAT Format555() {
 using Pixels8 = uint16_t __attribute__((vector_size(16)));
 constexpr int Lanes = 8;
 
-Pixels8 Splat(uint16_t value) { return Pixels8{value, value, value, value, value, value, value, value}; }
+Pixels8 Splat(uint16_t value) {
+    return Pixels8{value, value, value, value, value, value, value, value};
+}
 
 // A colour key as one unsigned test: a pixel p is in it when (p - low) <= span, 16-bit.
 struct KeyRange {
@@ -311,15 +313,15 @@ HRESULT Surface::Blt(const RECT* dstRect, Surface* src, const RECT* srcRect, uin
             return ColorFill(d, static_cast<uint16_t>(fx->dwFillColor & White555));
         }
         switch (fx->dwROP) {
-        case 0:  // a zeroed effect record: every pixel becomes 0
-        case BLACKNESS:
-            return ColorFill(d, 0);
-        case WHITENESS:
-            return ColorFill(d, White555);
-        case SRCCOPY:
-            break;
-        default:
-            return DDERR_NORASTEROPHW;
+            case 0:  // a zeroed effect record: every pixel becomes 0
+            case BLACKNESS:
+                return ColorFill(d, 0);
+            case WHITENESS:
+                return ColorFill(d, White555);
+            case SRCCOPY:
+                break;
+            default:
+                return DDERR_NORASTEROPHW;
         }
         if (src == nullptr) return DDERR_INVALIDPARAMS;
     }
@@ -431,7 +433,9 @@ HRESULT Surface::SetClipper(DirectDrawClipper* value) {
     return DD_OK;
 }
 
-HRESULT Surface::IsLost() { return lost ? DDERR_SURFACELOST : DD_OK; }
+HRESULT Surface::IsLost() {
+    return lost ? DDERR_SURFACELOST : DD_OK;
+}
 
 HRESULT Surface::Restore() {
     lost = false;
@@ -446,7 +450,9 @@ HRESULT Surface::GetDDInterface(DirectDraw** object) {
     return DD_OK;
 }
 
-ULONG Surface::AddRef() { return ++references; }
+ULONG Surface::AddRef() {
+    return ++references;
+}
 
 ULONG Surface::Release() {
     if (references == 0) return 0;
@@ -468,7 +474,9 @@ HRESULT DirectDrawPalette::GetEntries(uint32_t, uint32_t base, uint32_t count, P
     return DD_OK;
 }
 
-ULONG DirectDrawPalette::AddRef() { return ++references; }
+ULONG DirectDrawPalette::AddRef() {
+    return ++references;
+}
 
 ULONG DirectDrawPalette::Release() {
     if (references == 0) return 0;

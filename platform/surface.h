@@ -15,7 +15,9 @@ struct RECT {
     int32_t bottom;
 };
 
-constexpr HRESULT HResult(uint32_t code) { return static_cast<HRESULT>(code); }
+constexpr HRESULT HResult(uint32_t code) {
+    return static_cast<HRESULT>(code);
+}
 
 // Generic COM codes, reused by the drawing interfaces.
 constexpr HRESULT S_OK = 0;
@@ -27,7 +29,9 @@ constexpr HRESULT E_NOINTERFACE = HResult(0x80004002);
 constexpr HRESULT CO_E_NOTINITIALIZED = HResult(0x800401F0);
 
 // The surface codes: facility 0x876, the low word the code's number.
-constexpr HRESULT DDErr(uint32_t number) { return HResult(0x88760000u | number); }
+constexpr HRESULT DDErr(uint32_t number) {
+    return HResult(0x88760000u | number);
+}
 
 constexpr HRESULT DD_OK = 0;
 constexpr HRESULT DDERR_ALREADYINITIALIZED = DDErr(5);
@@ -219,7 +223,7 @@ struct DDSURFACEDESC {
     uint32_t dwFlags;
     uint32_t dwHeight;
     uint32_t dwWidth;
-    int32_t lPitch;  // bytes from one row to the next
+    int32_t lPitch;   // bytes from one row to the next
     void* lpSurface;  // the locked rectangle's first pixel
     DDCOLORKEY ddckCKDestBlt;
     DDCOLORKEY ddckCKSrcBlt;
@@ -251,7 +255,7 @@ struct PALETTEENTRY {
 
 // A palette of 16 (DDPCAPS_4BIT) or 256 (DDPCAPS_8BIT) entries.
 class DirectDrawPalette {
-public:
+  public:
     DirectDrawPalette(uint32_t caps, const PALETTEENTRY* entries);
     HRESULT GetEntries(uint32_t flags, uint32_t base, uint32_t count, PALETTEENTRY* out) const;
     uint32_t Caps() const { return caps; }
@@ -260,7 +264,7 @@ public:
     ULONG Release();
     void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
 
-private:
+  private:
     uint32_t caps;
     PALETTEENTRY entries[256];
     ULONG references = 1;
@@ -274,7 +278,7 @@ struct DeviceContext {
 using HDC = DeviceContext*;
 
 class Surface {
-public:
+  public:
     // A plain surface of the given size; every pixel 0, both colour keys 0 (the game's key).
     // Rows are a little longer than the width: use PitchPixels() to step between them.
     Surface(int width, int height);
@@ -335,7 +339,7 @@ public:
     void SetDeleteOnRelease(bool value) { deleteOnRelease = value; }
     void SetOwner(DirectDraw* value) { owner = value; }
 
-private:
+  private:
     HRESULT CheckUsable() const;
     void CopyRows(int32_t x, int32_t y, Surface* src, const RECT& srcRect, uint32_t flags);
     HRESULT ColorFill(const RECT& dst, uint16_t value);

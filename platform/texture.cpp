@@ -145,7 +145,8 @@ HRESULT FindTexture(DDPIXELFORMAT* format, void* context) {
     TextureChoice& choice = *static_cast<TextureChoice*>(context);
     const uint32_t depth = format->dwRGBBitCount;
     if ((format->dwFlags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) != 0) return D3DENUMRET_OK;
-    if (depth <= 8 && (format->dwFlags & (DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXED8)) == 0) return D3DENUMRET_OK;
+    if (depth <= 8 && (format->dwFlags & (DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXED8)) == 0)
+        return D3DENUMRET_OK;
     if (depth > 8 && (format->dwFlags & DDPF_RGB) == 0) return D3DENUMRET_OK;
     if (depth < 8) return D3DENUMRET_OK;
     const uint32_t chosenDepth = choice.chosen.dwRGBBitCount;
@@ -181,7 +182,8 @@ DirectDrawPalette* _makepalette(DirectDraw* directDraw, const BmpImage& bitmap) 
         entries[i] = PALETTEENTRY{entry[2], entry[1], entry[0], 0};
     }
     DirectDrawPalette* palette = nullptr;
-    if (directDraw->CreatePalette(count > 16 ? DDPCAPS_8BIT : DDPCAPS_4BIT, entries, &palette, nullptr) != DD_OK) {
+    if (directDraw->CreatePalette(count > 16 ? DDPCAPS_8BIT : DDPCAPS_4BIT, entries, &palette, nullptr) !=
+        DD_OK) {
         return nullptr;
     }
     return palette;

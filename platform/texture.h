@@ -9,7 +9,7 @@
 // A device texture. On the software device source and surface are one surface held by two
 // references; on a hardware device source is a system-memory copy loaded into surface.
 class D3DTexture {
-public:
+  public:
     Surface* source = nullptr;
     Surface* surface = nullptr;
     DirectDrawPalette* palette = nullptr;
@@ -29,7 +29,7 @@ public:
     Surface* GetSurface() const { return surface; }
     D3DTEXTUREHANDLE GetHandle() const { return handle; }
 
-private:
+  private:
     int LoadImage(Direct3DDevice* device, const BmpImage& bitmap);
 };
 

@@ -1,10 +1,11 @@
 #include "platform/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/surface.h"
 
@@ -13,30 +14,39 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DD_OK, "DD_OK,//\t\t\t要求は成功し完了した。 "},
     {DDERR_ALREADYINITIALIZED, "DDERR_ALREADYINITIALIZED  ,// オブジェクトはすでに初期化されている。 "},
     {DDERR_BLTFASTCANTCLIP, "DDERR_BLTFASTCANTCLIP  ,// クリッパが付いている転送先にBltFastはできない。 "},
-    {DDERR_CANNOTATTACHSURFACE, "DDERR_CANNOTATTACHSURFACE  ,// 要求されたサーフェスを付けることができない。 "},
-    {DDERR_CANNOTDETACHSURFACE, "DDERR_CANNOTDETACHSURFACE  ,// 要求されたサーフェスを切り離すことができない。 "},
+    {DDERR_CANNOTATTACHSURFACE,
+     "DDERR_CANNOTATTACHSURFACE  ,// 要求されたサーフェスを付けることができない。 "},
+    {DDERR_CANNOTDETACHSURFACE,
+     "DDERR_CANNOTDETACHSURFACE  ,// 要求されたサーフェスを切り離すことができない。 "},
     {DDERR_CANTCREATEDC, "DDERR_CANTCREATEDC  ,// デバイスコンテキストを作れなかった。 "},
     {DDERR_CANTDUPLICATE, "DDERR_CANTDUPLICATE  ,// 主サーフェスや暗黙に作られたサーフェスは複製できない。 "},
     {DDERR_CANTLOCKSURFACE, "DDERR_CANTLOCKSURFACE  ,// このサーフェスはロックできない。 "},
     {DDERR_CANTPAGELOCK, "DDERR_CANTPAGELOCK  ,// サーフェスのページロックに失敗した。 "},
     {DDERR_CANTPAGEUNLOCK, "DDERR_CANTPAGEUNLOCK  ,// サーフェスのページロック解除に失敗した。 "},
-    {DDERR_CLIPPERISUSINGHWND, "DDERR_CLIPPERISUSINGHWND  ,// ウィンドウを監視しているクリッパにクリップリストは設定できない。 "},
+    {DDERR_CLIPPERISUSINGHWND,
+     "DDERR_CLIPPERISUSINGHWND  ,// ウィンドウを監視しているクリッパにクリップリストは設定できない。 "},
     {DDERR_COLORKEYNOTSET, "DDERR_COLORKEYNOTSET  ,// 転送元のカラーキーが設定されていない。 "},
     {DDERR_CURRENTLYNOTAVAIL, "DDERR_CURRENTLYNOTAVAIL  ,// 今はその機能を使うことができない。 "},
-    {DDERR_DCALREADYCREATED, "DDERR_DCALREADYCREATED  ,// このサーフェスのデバイスコンテキストはすでに返されている。 "},
-    {DDERR_DEVICEDOESNTOWNSURFACE, "DDERR_DEVICEDOESNTOWNSURFACE  ,// 別のデバイスが作ったサーフェスは使えない。 "},
-    {DDERR_DIRECTDRAWALREADYCREATED, "DDERR_DIRECTDRAWALREADYCREATED  ,// このドライバのDirectDrawオブジェクトはすでに作られている。 "},
+    {DDERR_DCALREADYCREATED,
+     "DDERR_DCALREADYCREATED  ,// このサーフェスのデバイスコンテキストはすでに返されている。 "},
+    {DDERR_DEVICEDOESNTOWNSURFACE,
+     "DDERR_DEVICEDOESNTOWNSURFACE  ,// 別のデバイスが作ったサーフェスは使えない。 "},
+    {DDERR_DIRECTDRAWALREADYCREATED,
+     "DDERR_DIRECTDRAWALREADYCREATED  ,// このドライバのDirectDrawオブジェクトはすでに作られている。 "},
     {DDERR_EXCEPTION, "DDERR_EXCEPTION  ,// 要求の処理中に例外が起きた。 "},
     {DDERR_EXCLUSIVEMODEALREADYSET, "DDERR_EXCLUSIVEMODEALREADYSET  ,// 排他モードはすでに設定されている。 "},
     {DDERR_GENERIC, "DDERR_GENERIC  ,// 未定義のエラー状態である。 "},
     {DDERR_HEIGHTALIGN, "DDERR_HEIGHTALIGN  ,// 矩形の高さが必要な境界に揃っていない。 "},
     {DDERR_HWNDALREADYSET, "DDERR_HWNDALREADYSET  ,// 協調レベルのウィンドウはすでに設定されている。 "},
-    {DDERR_HWNDSUBCLASSED, "DDERR_HWNDSUBCLASSED  ,// ウィンドウがサブクラス化されているので状態を戻せない。 "},
+    {DDERR_HWNDSUBCLASSED,
+     "DDERR_HWNDSUBCLASSED  ,// ウィンドウがサブクラス化されているので状態を戻せない。 "},
     {DDERR_IMPLICITLYCREATED, "DDERR_IMPLICITLYCREATED  ,// 暗黙に作られたサーフェスは元に戻せない。 "},
-    {DDERR_INCOMPATIBLEPRIMARY, "DDERR_INCOMPATIBLEPRIMARY  ,// 主サーフェスの作成要求が既存の主サーフェスと合わない。 "},
+    {DDERR_INCOMPATIBLEPRIMARY,
+     "DDERR_INCOMPATIBLEPRIMARY  ,// 主サーフェスの作成要求が既存の主サーフェスと合わない。 "},
     {DDERR_INVALIDCAPS, "DDERR_INVALIDCAPS  ,// 渡された能力のビットが正しくない。 "},
     {DDERR_INVALIDCLIPLIST, "DDERR_INVALIDCLIPLIST  ,// このクリップリストには対応していない。 "},
-    {DDERR_INVALIDDIRECTDRAWGUID, "DDERR_INVALIDDIRECTDRAWGUID  ,// 渡されたGUIDはDirectDrawドライバを表していない。 "},
+    {DDERR_INVALIDDIRECTDRAWGUID,
+     "DDERR_INVALIDDIRECTDRAWGUID  ,// 渡されたGUIDはDirectDrawドライバを表していない。 "},
     {DDERR_INVALIDMODE, "DDERR_INVALIDMODE  ,// 要求された表示モードには対応していない。 "},
     {DDERR_INVALIDOBJECT, "DDERR_INVALIDOBJECT  ,// 渡されたオブジェクトは正しくない。 "},
     {DDERR_INVALIDPARAMS, "DDERR_INVALIDPARAMS  ,// 渡された引数の一つ以上が正しくない。 "},
@@ -54,7 +64,8 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DDERR_NOCOLORCONVHW, "DDERR_NOCOLORCONVHW  ,// 色変換の機能を持つハードウェアがない。 "},
     {DDERR_NOCOLORKEY, "DDERR_NOCOLORKEY  ,// サーフェスにカラーキーがない。 "},
     {DDERR_NOCOLORKEYHW, "DDERR_NOCOLORKEYHW  ,// カラーキーの機能を持つハードウェアがない。 "},
-    {DDERR_NOCOOPERATIVELEVELSET, "DDERR_NOCOOPERATIVELEVELSET  ,// 協調レベルが設定されないまま作成の関数が呼ばれた。 "},
+    {DDERR_NOCOOPERATIVELEVELSET,
+     "DDERR_NOCOOPERATIVELEVELSET  ,// 協調レベルが設定されないまま作成の関数が呼ばれた。 "},
     {DDERR_NODC, "DDERR_NODC  ,// このサーフェスにデバイスコンテキストはない。 "},
     {DDERR_NODDROPSHW, "DDERR_NODDROPSHW  ,// DirectDrawのラスタ演算の機能を持つハードウェアがない。 "},
     {DDERR_NODIRECTDRAWHW, "DDERR_NODIRECTDRAWHW  ,// ハードウェアがないのでオブジェクトを作れなかった。 "},
@@ -76,9 +87,11 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DDERR_NOROTATIONHW, "DDERR_NOROTATIONHW  ,// 回転の機能を持つハードウェアがない。 "},
     {DDERR_NOSTRETCHHW, "DDERR_NOSTRETCHHW  ,// 拡大縮小の機能を持つハードウェアがない。 "},
     {DDERR_NOT4BITCOLOR, "DDERR_NOT4BITCOLOR  ,// 4ビットカラーのパレットでないサーフェスである。 "},
-    {DDERR_NOT4BITCOLORINDEX, "DDERR_NOT4BITCOLORINDEX  ,// 4ビットカラーのインデックスのパレットでないサーフェスである。 "},
+    {DDERR_NOT4BITCOLORINDEX,
+     "DDERR_NOT4BITCOLORINDEX  ,// 4ビットカラーのインデックスのパレットでないサーフェスである。 "},
     {DDERR_NOT8BITCOLOR, "DDERR_NOT8BITCOLOR  ,// 8ビットカラーのサーフェスでない。 "},
-    {DDERR_NOTAOVERLAYSURFACE, "DDERR_NOTAOVERLAYSURFACE  ,// オーバーレイでないサーフェスにオーバーレイの操作をした。 "},
+    {DDERR_NOTAOVERLAYSURFACE,
+     "DDERR_NOTAOVERLAYSURFACE  ,// オーバーレイでないサーフェスにオーバーレイの操作をした。 "},
     {DDERR_NOTEXTUREHW, "DDERR_NOTEXTUREHW  ,// テクスチャの機能を持つハードウェアがない。 "},
     {DDERR_NOTFLIPPABLE, "DDERR_NOTFLIPPABLE  ,// 切り替えのできないサーフェスを切り替えようとした。 "},
     {DDERR_NOTFOUND, "DDERR_NOTFOUND  , // 要求された項目は見つからなかった。 "},
@@ -92,18 +105,28 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DDERR_NOZOVERLAYHW, "DDERR_NOZOVERLAYHW  ,// オーバーレイの重なり順の機能を持つハードウェアがない。 "},
     {DDERR_OUTOFCAPS, "DDERR_OUTOFCAPS  ,// この操作に必要なハードウェアはすでに使われている。 "},
     {DDERR_OUTOFMEMORY, "DDERR_OUTOFMEMORY  ,// DirectDrawが処理を行うのに十分なメモリがない。 "},
-    {DDERR_OUTOFVIDEOMEMORY, "DDERR_OUTOFVIDEOMEMORY  ,// DirectDrawが処理を行うのに十分なディスプレイ メモリがない。 "},
-    {DDERR_OVERLAYCANTCLIP, "DDERR_OVERLAYCANTCLIP  ,// ハードウェアはオーバーレイの切り抜きに対応していない。 "},
-    {DDERR_OVERLAYCOLORKEYONLYONEACTIVE, "DDERR_OVERLAYCOLORKEYONLYONEACTIVE  ,// オーバーレイのカラーキーは一度に一つしか使えない。 "},
+    {DDERR_OUTOFVIDEOMEMORY,
+     "DDERR_OUTOFVIDEOMEMORY  ,// DirectDrawが処理を行うのに十分なディスプレイ メモリがない。 "},
+    {DDERR_OVERLAYCANTCLIP,
+     "DDERR_OVERLAYCANTCLIP  ,// ハードウェアはオーバーレイの切り抜きに対応していない。 "},
+    {DDERR_OVERLAYCOLORKEYONLYONEACTIVE,
+     "DDERR_OVERLAYCOLORKEYONLYONEACTIVE  ,// オーバーレイのカラーキーは一度に一つしか使えない。 "},
     {DDERR_OVERLAYNOTVISIBLE, "DDERR_OVERLAYNOTVISIBLE  ,// 隠れているオーバーレイの位置を尋ねた。 "},
     {DDERR_PALETTEBUSY, "DDERR_PALETTEBUSY  ,// パレットが別のスレッドにロックされている。 "},
-    {DDERR_PRIMARYSURFACEALREADYEXISTS, "DDERR_PRIMARYSURFACEALREADYEXISTS  ,// このプロセスはすでに主サーフェスを作っている。 "},
+    {DDERR_PRIMARYSURFACEALREADYEXISTS,
+     "DDERR_PRIMARYSURFACEALREADYEXISTS  ,// このプロセスはすでに主サーフェスを作っている。 "},
     {DDERR_REGIONTOOSMALL, "DDERR_REGIONTOOSMALL  ,// 渡された領域が小さすぎる。 "},
-    {DDERR_SURFACEALREADYATTACHED, "DDERR_SURFACEALREADYATTACHED  ,// すでに付いているサーフェスをもう一度付けようとした。 "},
-    {DDERR_SURFACEALREADYDEPENDENT, "DDERR_SURFACEALREADYDEPENDENT  ,// すでに依存しているサーフェスに依存させようとした。 "},
-    {DDERR_SURFACEBUSY, "DDERR_SURFACEBUSY  ,// サーフェスが別のスレッドにロックされているのでアクセスできない。 "},
+    {DDERR_SURFACEALREADYATTACHED,
+     "DDERR_SURFACEALREADYATTACHED  ,// すでに付いているサーフェスをもう一度付けようとした。 "},
+    {DDERR_SURFACEALREADYDEPENDENT,
+     "DDERR_SURFACEALREADYDEPENDENT  ,// すでに依存しているサーフェスに依存させようとした。 "},
+    {DDERR_SURFACEBUSY,
+     "DDERR_SURFACEBUSY  ,// サーフェスが別のスレッドにロックされているのでアクセスできない。 "},
     {DDERR_SURFACEISOBSCURED, "DDERR_SURFACEISOBSCURED  ,// サーフェスが隠れているのでアクセスできない。 "},
-    {DDERR_SURFACELOST, "DDERR_SURFACELOST  ,// サーフェスのメモリが失われたのでアクセスできない。表示モードの変更や別のアプリケーションの排他的な使用でメモリが解放されると起きる。使うにはサーフェスを元に戻して描き直さなければならない。 "},
+    {DDERR_SURFACELOST,
+     "DDERR_SURFACELOST  ,// "
+     "サーフェスのメモリが失われたのでアクセスできない。表示モードの変更や別のアプリケーションの排他的な使用"
+     "でメモリが解放されると起きる。使うにはサーフェスを元に戻して描き直さなければならない。 "},
     {DDERR_SURFACENOTATTACHED, "DDERR_SURFACENOTATTACHED  ,// 要求されたサーフェスは付いていない。 "},
     {DDERR_TOOBIGHEIGHT, "DDERR_TOOBIGHEIGHT  ,// 要求された高さが大きすぎる。 "},
     {DDERR_TOOBIGSIZE, "DDERR_TOOBIGSIZE  ,// 要求された大きさが大きすぎる。 "},
@@ -116,7 +139,8 @@ const std::array<ErrorName, 107> ErrorNameTable{{
     {DDERR_VIDEONOTACTIVE, "DDERR_VIDEONOTACTIVE  ,// ビデオポートが動いていない。 "},
     {DDERR_WASSTILLDRAWING, "DDERR_WASSTILLDRAWING  ,// 前の転送がまだ終わっていない。 "},
     {DDERR_WRONGMODE, "DDERR_WRONGMODE  ,// 別の表示モードで作られたサーフェスは元に戻せない。 "},
-    {DDERR_XALIGN, "DDERR_XALIGN  // 与えられた矩形を必要とされる範囲に水平一列に並べることができなかった。 "},
+    {DDERR_XALIGN,
+     "DDERR_XALIGN  // 与えられた矩形を必要とされる範囲に水平一列に並べることができなかった。 "},
 
 }};
 
@@ -153,7 +177,9 @@ void _trace(const char* text) {
     if (TraceToStandardError()) std::fputs(text, stderr);
 }
 
-void SetTraceListener(TraceListener listener) { Listener = listener; }
+void SetTraceListener(TraceListener listener) {
+    Listener = listener;
+}
 
 bool _errorname(int32_t code, char* out, std::size_t size) {
     for (const ErrorName& row : ErrorNameTable) {

@@ -7,8 +7,8 @@
 #include "platform/random.h"
 #include "platform/trig_table.h"
 #include "presentation/blit.h"
-#include "presentation/effects.h"
 #include "presentation/effect_pass.h"
+#include "presentation/effects.h"
 
 namespace {
 
@@ -54,11 +54,15 @@ bool FlickerHidesThisFrame(const EffectSlot& s) {
 
 }  // namespace
 
-int _effectdegrees(uint8_t rotation) { return rotation * 359 / 255 % 360; }
+int _effectdegrees(uint8_t rotation) {
+    return rotation * 359 / 255 % 360;
+}
 
 // Deliberate: the rays turn by a different rule from the quads, so rotation 255 is 360
 // degrees, which is 0 again.
-int _raydegrees(uint8_t rotation, int v) { return (rotation * 360 / 255 + 90 * v) % 360; }
+int _raydegrees(uint8_t rotation, int v) {
+    return (rotation * 360 / 255 + 90 * v) % 360;
+}
 
 void _effectquad(const EffectSlot& slot, D3DTLVERTEX* out) {
     const EffectRect& r = EffectRects[slot.kind < EffectKindCount ? slot.kind : 0];
@@ -115,7 +119,9 @@ void _captioncopies(const EffectSlot& slot, D3DTLVERTEX* out) {
     }
 }
 
-bool EffectsManager::Draw() { return DrawOn(Device3D, BackBuffer, BackdropSurface); }
+bool EffectsManager::Draw() {
+    return DrawOn(Device3D, BackBuffer, BackdropSurface);
+}
 
 bool EffectsManager::DrawOn(Direct3DDevice* device, Surface* target, Surface* backdrop) {
     if (device == nullptr) return true;
@@ -131,39 +137,40 @@ bool EffectsManager::DrawOn(Direct3DDevice* device, Surface* target, Surface* ba
         if (FlickerHidesThisFrame(s)) continue;
 
         switch (s.kind) {
-        case 20: {
-            // The caption opens from its centre outwards, 2 pixels wider per tick, once its
-            // count has passed 8; before that the copy is empty and refused.
-            const EffectRect& c = _captionrect(s.caption);
-            const int cw = c.right - c.left;
-            const int cx = (c.left + c.right) / 2;
-            int u = s.count - 8;
-            if (u > cw / 2) u = cw / 2;
-            if (u < 0) u = 0;
-            if (target != nullptr && backdrop != nullptr) {
-                _blitclipped(target, s.x - u, s.y - 8, backdrop, RECT{cx - u, c.top, cx + u, c.bottom},
-                             DDBLTFAST_SRCCOLORKEY);
+            case 20: {
+                // The caption opens from its centre outwards, 2 pixels wider per tick, once its
+                // count has passed 8; before that the copy is empty and refused.
+                const EffectRect& c = _captionrect(s.caption);
+                const int cw = c.right - c.left;
+                const int cx = (c.left + c.right) / 2;
+                int u = s.count - 8;
+                if (u > cw / 2) u = cw / 2;
+                if (u < 0) u = 0;
+                if (target != nullptr && backdrop != nullptr) {
+                    _blitclipped(target, s.x - u, s.y - 8, backdrop, RECT{cx - u, c.top, cx + u, c.bottom},
+                                 DDBLTFAST_SRCCOLORKEY);
+                }
+                break;
             }
-            break;
-        }
-        case 12:
-            if (!evenFrame) break;
-            for (int v = 0; v < 4; ++v) {
-                _effectray(s, v, vertices);
-                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices, 3, D3DDP_WAIT);
-            }
-            break;
-        case 9:
-            if (!evenFrame) break;
-            _captioncopies(s, vertices);
-            for (int copy = 0; copy < 3; ++copy) {
-                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices + 4 * copy, 4, D3DDP_WAIT);
-            }
-            break;
-        default:
-            _effectquad(s, vertices);
-            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices, 4, D3DDP_WAIT);
-            break;
+            case 12:
+                if (!evenFrame) break;
+                for (int v = 0; v < 4; ++v) {
+                    _effectray(s, v, vertices);
+                    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices, 3, D3DDP_WAIT);
+                }
+                break;
+            case 9:
+                if (!evenFrame) break;
+                _captioncopies(s, vertices);
+                for (int copy = 0; copy < 3; ++copy) {
+                    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices + 4 * copy, 4,
+                                          D3DDP_WAIT);
+                }
+                break;
+            default:
+                _effectquad(s, vertices);
+                device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, vertices, 4, D3DDP_WAIT);
+                break;
         }
     }
     device->EndScene();

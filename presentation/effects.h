@@ -13,8 +13,8 @@ struct D3DTLVERTEX;
 
 // One effect. A kind of 0 marks a free slot.
 struct EffectSlot {
-    uint32_t kind;       // 1 .. 20; 0 free
-    int32_t x;           // pixels, or 1/10000 pixel when fixedPoint is set
+    uint32_t kind;  // 1 .. 20; 0 free
+    int32_t x;      // pixels, or 1/10000 pixel when fixedPoint is set
     int32_t y;
     int32_t stepsLeft;   // starts at EffectFrames[kind]; the effect ends when it drops below 0
     int32_t stepStamp;   // fineClock at spawn and at each animation step
@@ -48,7 +48,7 @@ constexpr int CreditCaptionCount = 11;
 extern const std::array<EffectRect, CreditCaptionCount> CreditCaptionRects;
 
 class EffectsManager {
-public:
+  public:
     EffectsManager();  // clears every slot
     ~EffectsManager() = default;
 

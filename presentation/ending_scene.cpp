@@ -19,8 +19,10 @@ struct FigureCorner {
 
 // Both quads put the same texel on the same corner; only their order, and so their facing,
 // differs, so the device's back-face culling keeps whichever faces the viewer.
-constexpr FigureCorner FrontQuad[4] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
-constexpr FigureCorner BackQuad[4] = {{0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}, {0.5f, 0.5f, 1, 1}, {-0.5f, 0.5f, 0, 1}};
+constexpr FigureCorner FrontQuad[4] = {
+    {-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
+constexpr FigureCorner BackQuad[4] = {
+    {0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}, {0.5f, 0.5f, 1, 1}, {-0.5f, 0.5f, 0, 1}};
 
 void DrawFlyingAway() {
     _blitclipped(BackBuffer, Game.shipX - 8, Game.shipY - 12, SpriteSheet, UprightShip, DDBLTFAST_NOCOLORKEY);
@@ -28,8 +30,8 @@ void DrawFlyingAway() {
     if (width > 18) width = 18;
     if (width < 0) return;
     const float w = static_cast<float>(width);
-    const RECT beam = {static_cast<int32_t>(Game.shipX - w / 2), Game.shipY + 24, static_cast<int32_t>(Game.shipX + w / 2),
-                       FieldHeight};
+    const RECT beam = {static_cast<int32_t>(Game.shipX - w / 2), Game.shipY + 24,
+                       static_cast<int32_t>(Game.shipX + w / 2), FieldHeight};
     DDBLTFX fx{};
     fx.dwSize = sizeof(fx);
     fx.dwFillColor = 0xFFFFFF;

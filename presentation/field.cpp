@@ -8,18 +8,22 @@
 #include "platform/trace.h"
 #include "platform/trig_table.h"
 #include "presentation/blit.h"
+#include "presentation/effect_pass.h"
 #include "presentation/effects.h"
 #include "presentation/numerals.h"
-#include "presentation/effect_pass.h"
 
 namespace {
 
 constexpr RECT MeterLabel = {0, 192, 96, 208};
 constexpr int MeterMax = 88;
 
-RECT ShipFrame(int moveX) { return {16 * moveX + 16, 0, 16 * moveX + 32, 24}; }
+RECT ShipFrame(int moveX) {
+    return {16 * moveX + 16, 0, 16 * moveX + 32, 24};
+}
 
-RECT ShotPicture(int power) { return {8 * power - 8, 48, 10 * power - 8, 2 * power + 48}; }
+RECT ShotPicture(int power) {
+    return {8 * power - 8, 48, 10 * power - 8, 2 * power + 48};
+}
 
 D3DTLVERTEX QuadVertex(float x, float y, float tu, float tv, uint32_t colour) {
     D3DTLVERTEX v{};
@@ -83,8 +87,9 @@ void DrawTurningQuad(const EnemySlot& e) {
         const int64_t dy = vv * h - hTurn / 2;
         const int64_t x = e.x + wTurn / 2 + (dx * c - dy * s) / 10000;
         const int64_t y = e.y + hTurn / 2 + (dx * s + dy * c) / 10000;
-        v[corner] = QuadVertex(static_cast<float>(x), static_cast<float>(y), static_cast<float>(q.left + u * w),
-                               static_cast<float>(q.top + vv * h), colour);
+        v[corner] =
+            QuadVertex(static_cast<float>(x), static_cast<float>(y), static_cast<float>(q.left + u * w),
+                       static_cast<float>(q.top + vv * h), colour);
     }
     Device3D->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, v, 4, D3DDP_WAIT);
 }

@@ -138,8 +138,8 @@ void _drawranking() {
 
         const RECT title = RowTitleRects[k];
         const int titleWidth = title.right - title.left;
-        _blitwave(BackBuffer, 40 - titleWidth / 2, rowY, t + 24 * k + 24, 10, amplitude, BackdropSurface, title,
-                  DDBLTFAST_SRCCOLORKEY);
+        _blitwave(BackBuffer, 40 - titleWidth / 2, rowY, t + 24 * k + 24, 10, amplitude, BackdropSurface,
+                  title, DDBLTFAST_SRCCOLORKEY);
 
         _drawnumber(152, rowY + 24, table.scores[k], 16);
         _blitclipped(BackBuffer, 176, rowY + 24, SpriteSheet, WinsMark, DDBLTFAST_SRCCOLORKEY);

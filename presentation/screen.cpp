@@ -130,7 +130,8 @@ int _drawscreen() {
     switch (Game.mode) {
         case Title: {
             const RECT picture = {0, 0, 256, 320};
-            Trace(BackBuffer->BltFast(0, 42, BackdropSurface, &picture, DDBLTFAST_SRCCOLORKEY), "_drawscreen,b");
+            Trace(BackBuffer->BltFast(0, 42, BackdropSurface, &picture, DDBLTFAST_SRCCOLORKEY),
+                  "_drawscreen,b");
             break;
         }
         case Playing:

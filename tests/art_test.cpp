@@ -91,18 +91,24 @@ Bitmap Load(int id) {
 const Bitmap& Get(int id) {
     static const std::array<Bitmap, 5> all = {Load(129), Load(130), Load(131), Load(135), Load(141)};
     switch (id) {
-        case 129: return all[0];
-        case 130: return all[1];
-        case 131: return all[2];
-        case 135: return all[3];
-        default: return all[4];
+        case 129:
+            return all[0];
+        case 130:
+            return all[1];
+        case 131:
+            return all[2];
+        case 135:
+            return all[3];
+        default:
+            return all[4];
     }
 }
 
 std::vector<Rect> Frames(Rect strip, int frames) {
     std::vector<Rect> out;
     const int w = (strip.right - strip.left) / frames;
-    for (int i = 0; i < frames; ++i) out.push_back({strip.left + w * i, strip.top, strip.left + w * (i + 1), strip.bottom});
+    for (int i = 0; i < frames; ++i)
+        out.push_back({strip.left + w * i, strip.top, strip.left + w * (i + 1), strip.bottom});
     return out;
 }
 
@@ -185,26 +191,29 @@ void ExpectNothingOutside(int id, const std::vector<Rect>& places) {
 
 std::vector<Rect> NameGlyphCells() {
     std::vector<Rect> cells;
-    for (int g = 0; g < 50; ++g) cells.push_back({20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)});
+    for (int g = 0; g < 50; ++g)
+        cells.push_back({20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)});
     return cells;
 }
 
-const std::vector<Rect> RowTitleRects = {{0, 0, 80, 40}, {0, 40, 64, 72}, {0, 80, 64, 112}, {88, 24, 144, 48}, {88, 0, 136, 24}};
+const std::vector<Rect> RowTitleRects = {
+    {0, 0, 80, 40}, {0, 40, 64, 72}, {0, 80, 64, 112}, {88, 24, 144, 48}, {88, 0, 136, 24}};
 
-const std::vector<Rect> CreditCaptionRects = {{0, 0, 208, 32},   {120, 40, 240, 72}, {0, 32, 112, 72},
-                                              {0, 72, 80, 104},  {0, 104, 152, 144}, {0, 144, 160, 184},
+const std::vector<Rect> CreditCaptionRects = {{0, 0, 208, 32},    {120, 40, 240, 72}, {0, 32, 112, 72},
+                                              {0, 72, 80, 104},   {0, 104, 152, 144}, {0, 144, 160, 184},
                                               {0, 184, 256, 224}, {0, 248, 256, 288}, {0, 288, 256, 320}};
 
 TEST(ArtTest, SheetShowsNothingOutsideItsPictures) {
     std::vector<Rect> places = {
-        {0, 0, 48, 24},     {4, 26, 8, 30},     {0, 48, 2, 50},     {8, 48, 12, 52},    {16, 48, 22, 54},
-        {24, 48, 32, 56},   {184, 0, 208, 32},  {48, 0, 80, 40},    {80, 0, 112, 56},   {112, 0, 144, 40},
-        {144, 0, 184, 48},  {208, 0, 256, 48},  {256, 0, 288, 48},  {288, 0, 336, 48},  {336, 0, 384, 72},
-        {384, 0, 432, 48},  {432, 0, 512, 48},  {448, 48, 512, 112},
-        {384, 72, 448, 112}, {408, 120, 512, 216}, {0, 64, 256, 80}, {0, 72, 32, 88},   {0, 88, 128, 104},
-        {152, 80, 176, 104}, {192, 80, 240, 104}, {0, 112, 12, 114}, {0, 128, 128, 142}, {0, 160, 10, 172},
-        {0, 192, 96, 208},  {0, 208, 88, 216},  {0, 224, 160, 240}, {0, 240, 96, 256},  {136, 240, 168, 256},
-        {192, 232, 256, 248},
+        {0, 0, 48, 24},       {4, 26, 8, 30},       {0, 48, 2, 50},      {8, 48, 12, 52},
+        {16, 48, 22, 54},     {24, 48, 32, 56},     {184, 0, 208, 32},   {48, 0, 80, 40},
+        {80, 0, 112, 56},     {112, 0, 144, 40},    {144, 0, 184, 48},   {208, 0, 256, 48},
+        {256, 0, 288, 48},    {288, 0, 336, 48},    {336, 0, 384, 72},   {384, 0, 432, 48},
+        {432, 0, 512, 48},    {448, 48, 512, 112},  {384, 72, 448, 112}, {408, 120, 512, 216},
+        {0, 64, 256, 80},     {0, 72, 32, 88},      {0, 88, 128, 104},   {152, 80, 176, 104},
+        {192, 80, 240, 104},  {0, 112, 12, 114},    {0, 128, 128, 142},  {0, 160, 10, 172},
+        {0, 192, 96, 208},    {0, 208, 88, 216},    {0, 224, 160, 240},  {0, 240, 96, 256},
+        {136, 240, 168, 256}, {192, 232, 256, 248},
     };
     ExpectNothingOutside(129, places);
 }
@@ -219,10 +228,22 @@ TEST(ArtTest, BackdropsShowNothingOutsideTheirPieces) {
 }
 
 TEST(ArtTest, EffectTextureShowsNothingOutsideItsPictures) {
-    ExpectNothingOutside(135, {{0, 0, 192, 32},    {0, 32, 120, 56},   {0, 112, 48, 128},  {0, 144, 144, 160},
-                               {0, 64, 32, 96},    {32, 64, 80, 112},  {80, 120, 112, 128}, {80, 112, 104, 120},
-                               {0, 160, 256, 176}, {0, 176, 96, 192},  {0, 192, 32, 216},  {0, 240, 16, 256},
-                               {64, 224, 86, 248}, {80, 80, 104, 104}, {168, 56, 232, 120}, {104, 64, 168, 104},
+    ExpectNothingOutside(135, {{0, 0, 192, 32},
+                               {0, 32, 120, 56},
+                               {0, 112, 48, 128},
+                               {0, 144, 144, 160},
+                               {0, 64, 32, 96},
+                               {32, 64, 80, 112},
+                               {80, 120, 112, 128},
+                               {80, 112, 104, 120},
+                               {0, 160, 256, 176},
+                               {0, 176, 96, 192},
+                               {0, 192, 32, 216},
+                               {0, 240, 16, 256},
+                               {64, 224, 86, 248},
+                               {80, 80, 104, 104},
+                               {168, 56, 232, 120},
+                               {104, 64, 168, 104},
                                {128, 104, 143, 127}});
 }
 
@@ -239,29 +260,45 @@ TEST(ArtTest, NameGlyphsAreAllDifferent) {
         pictures.push_back(p);
     }
     for (size_t a = 0; a < pictures.size(); ++a)
-        for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_NE(pictures[a], pictures[b]) << a << " and " << b;
+        for (size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_NE(pictures[a], pictures[b]) << a << " and " << b;
 }
 
 TEST(ArtTest, SpriteSheetHasEveryPicture) {
     std::vector<Named> pictures = {
-        {"ship leaning left", {0, 0, 16, 24}},      {"ship upright", {16, 0, 32, 24}},
-        {"ship leaning right", {32, 0, 48, 24}},    {"shot 1", {0, 48, 2, 50}},
-        {"shot 2", {8, 48, 12, 52}},                {"shot 3", {16, 48, 22, 54}},
-        {"shot 4", {24, 48, 32, 56}},               {"enemy 0, 10, 11", {184, 0, 208, 32}},
-        {"enemy 1", {48, 0, 80, 40}},               {"enemy 2", {80, 0, 112, 56}},
-        {"enemy 3", {112, 0, 144, 40}},             {"enemy 4", {144, 0, 184, 48}},
-        {"enemy 5", {208, 0, 256, 48}},             {"enemy 6", {256, 0, 288, 48}},
-        {"enemy 7", {288, 0, 336, 48}},             {"enemy 8", {336, 0, 384, 72}},
-        {"enemy 9", {384, 0, 432, 48}},             {"enemy 12", {432, 0, 472, 48}},
-        {"enemy 12, second frame", {472, 0, 512, 48}}, {"enemy 13", {448, 48, 512, 112}},
-        {"enemy 14", {384, 72, 448, 112}},          {"enemy 15", {408, 120, 512, 216}},
-        {"needle", {0, 160, 10, 172}},              {"meter label", {0, 192, 96, 208}},
-        {"wins mark", {136, 240, 152, 256}},        {"losses mark", {152, 240, 168, 256}},
-        {"struck ship on white", {192, 80, 216, 104}}, {"struck ship on black", {216, 80, 240, 104}},
+        {"ship leaning left", {0, 0, 16, 24}},
+        {"ship upright", {16, 0, 32, 24}},
+        {"ship leaning right", {32, 0, 48, 24}},
+        {"shot 1", {0, 48, 2, 50}},
+        {"shot 2", {8, 48, 12, 52}},
+        {"shot 3", {16, 48, 22, 54}},
+        {"shot 4", {24, 48, 32, 56}},
+        {"enemy 0, 10, 11", {184, 0, 208, 32}},
+        {"enemy 1", {48, 0, 80, 40}},
+        {"enemy 2", {80, 0, 112, 56}},
+        {"enemy 3", {112, 0, 144, 40}},
+        {"enemy 4", {144, 0, 184, 48}},
+        {"enemy 5", {208, 0, 256, 48}},
+        {"enemy 6", {256, 0, 288, 48}},
+        {"enemy 7", {288, 0, 336, 48}},
+        {"enemy 8", {336, 0, 384, 72}},
+        {"enemy 9", {384, 0, 432, 48}},
+        {"enemy 12", {432, 0, 472, 48}},
+        {"enemy 12, second frame", {472, 0, 512, 48}},
+        {"enemy 13", {448, 48, 512, 112}},
+        {"enemy 14", {384, 72, 448, 112}},
+        {"enemy 15", {408, 120, 512, 216}},
+        {"needle", {0, 160, 10, 172}},
+        {"meter label", {0, 192, 96, 208}},
+        {"wins mark", {136, 240, 152, 256}},
+        {"losses mark", {152, 240, 168, 256}},
+        {"struck ship on white", {192, 80, 216, 104}},
+        {"struck ship on black", {216, 80, 240, 104}},
     };
     // Numeral glyphs one to nine, ten, hundred, thousand, ten-thousand, points, none.
     for (int g = 1; g < 16; ++g)
-        pictures.push_back({"numeral", {16 * (g % 10), 224 + 16 * (g / 10), 16 * (g % 10) + 16, 240 + 16 * (g / 10)}});
+        pictures.push_back(
+            {"numeral", {16 * (g % 10), 224 + 16 * (g / 10), 16 * (g % 10) + 16, 240 + 16 * (g / 10)}});
     ExpectAllShown(129, pictures);
 }
 
@@ -274,10 +311,11 @@ struct Strip {
 TEST(ArtTest, EveryBulletFrameIsSolidForItsMask) {
     const Bitmap& bmp = Get(129);
     ASSERT_TRUE(bmp.ok);
-    for (const Strip s : {Strip{0, {0, 64, 64, 72}, 8}, Strip{1, {24, 72, 32, 88}, 1}, Strip{2, {0, 88, 64, 104}, 4},
-                          Strip{3, {0, 128, 128, 144}, 8}, Strip{6, {0, 72, 16, 88}, 1},
-                          Strip{7, {64, 88, 128, 104}, 4}, Strip{8, {152, 80, 176, 104}, 1},
-                          Strip{9, {192, 232, 256, 248}, 4}, Strip{10, {64, 64, 256, 80}, 12}}) {
+    for (const Strip s :
+         {Strip{0, {0, 64, 64, 72}, 8}, Strip{1, {24, 72, 32, 88}, 1}, Strip{2, {0, 88, 64, 104}, 4},
+          Strip{3, {0, 128, 128, 144}, 8}, Strip{6, {0, 72, 16, 88}, 1}, Strip{7, {64, 88, 128, 104}, 4},
+          Strip{8, {152, 80, 176, 104}, 1}, Strip{9, {192, 232, 256, 248}, 4},
+          Strip{10, {64, 64, 256, 80}, 12}}) {
         for (const Rect& f : Frames(s.rect, s.frames))
             EXPECT_TRUE(bmp.AnySolid(f)) << "class " << s.bulletClass << " frame at " << f.left;
     }
@@ -353,7 +391,9 @@ TEST(ArtTest, NameEntryBackdropHasFiftyGlyphsAndFiveTitles) {
     ExpectAllShown(131, pictures);
 }
 
-TEST(ArtTest, TitleHasAPicture) { ExpectAllShown(130, {{"title picture", {0, 0, 256, 320}}}); }
+TEST(ArtTest, TitleHasAPicture) {
+    ExpectAllShown(130, {{"title picture", {0, 0, 256, 320}}});
+}
 
 TEST(ArtTest, EffectTextureHasEveryFrame) {
     struct Kind {
@@ -363,23 +403,23 @@ TEST(ArtTest, EffectTextureHasEveryFrame) {
     };
     const Bitmap& bmp = Get(135);
     ASSERT_TRUE(bmp.ok);
-    for (const Kind k : {Kind{1, {0, 0, 32, 32}, 6}, Kind{2, {0, 32, 24, 56}, 5}, Kind{3, {0, 112, 16, 128}, 3},
-                         Kind{4, {0, 144, 48, 160}, 1}, Kind{5, {0, 64, 32, 96}, 1}, Kind{6, {32, 64, 80, 112}, 1},
-                         Kind{7, {80, 120, 88, 128}, 4}, Kind{8, {80, 112, 88, 120}, 3},
-                         Kind{10, {48, 144, 96, 160}, 1}, Kind{11, {96, 144, 144, 160}, 1},
-                         Kind{12, {0, 160, 256, 176}, 1}, Kind{13, {0, 176, 24, 192}, 4},
-                         Kind{14, {0, 192, 8, 200}, 4}, Kind{15, {0, 200, 8, 208}, 4},
-                         Kind{16, {0, 208, 8, 216}, 4}, Kind{17, {0, 240, 16, 256}, 1},
-                         Kind{18, {64, 224, 86, 248}, 1}}) {
+    for (const Kind k :
+         {Kind{1, {0, 0, 32, 32}, 6}, Kind{2, {0, 32, 24, 56}, 5}, Kind{3, {0, 112, 16, 128}, 3},
+          Kind{4, {0, 144, 48, 160}, 1}, Kind{5, {0, 64, 32, 96}, 1}, Kind{6, {32, 64, 80, 112}, 1},
+          Kind{7, {80, 120, 88, 128}, 4}, Kind{8, {80, 112, 88, 120}, 3}, Kind{10, {48, 144, 96, 160}, 1},
+          Kind{11, {96, 144, 144, 160}, 1}, Kind{12, {0, 160, 256, 176}, 1}, Kind{13, {0, 176, 24, 192}, 4},
+          Kind{14, {0, 192, 8, 200}, 4}, Kind{15, {0, 200, 8, 208}, 4}, Kind{16, {0, 208, 8, 216}, 4},
+          Kind{17, {0, 240, 16, 256}, 1}, Kind{18, {64, 224, 86, 248}, 1}}) {
         const int w = k.first.right - k.first.left;
         for (int f = 0; f < k.frames; ++f) {
             const Rect r{k.first.left + w * f, k.first.top, k.first.right + w * f, k.first.bottom};
             EXPECT_TRUE(bmp.AnyShown(r)) << "kind " << k.kind << " frame " << f;
         }
     }
-    for (const Named& n : {Named{"bomb", {80, 80, 104, 104}}, Named{"enemy 5 quad", {32, 64, 80, 112}},
-                           Named{"enemy 13 quad", {168, 56, 232, 120}}, Named{"enemy 14 quad", {104, 64, 168, 104}},
-                           Named{"turning figure", {128, 104, 143, 127}}})
+    for (const Named& n :
+         {Named{"bomb", {80, 80, 104, 104}}, Named{"enemy 5 quad", {32, 64, 80, 112}},
+          Named{"enemy 13 quad", {168, 56, 232, 120}}, Named{"enemy 14 quad", {104, 64, 168, 104}},
+          Named{"turning figure", {128, 104, 143, 127}}})
         EXPECT_TRUE(bmp.AnyShown(n.rect)) << n.what;
 }
 

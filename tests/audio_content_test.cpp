@@ -23,7 +23,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     if (file == nullptr) return bytes;
     uint8_t chunk[8192];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
     return bytes;
 }
@@ -39,7 +40,8 @@ Sound LoadSound(const char* name) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     Sound sound{{}, 0};
-    EXPECT_EQ(_parsewave(image.data(), static_cast<uint32_t>(image.size()), &format, &data, &size), 1) << name;
+    EXPECT_EQ(_parsewave(image.data(), static_cast<uint32_t>(image.size()), &format, &data, &size), 1)
+        << name;
     if (data == nullptr) return sound;
     EXPECT_EQ(+format.wFormatTag, WAVE_FORMAT_PCM) << name;
     EXPECT_EQ(+format.nChannels, 1) << name;
@@ -65,7 +67,8 @@ float Loudness(const Sound& sound) {
     float loudest = 0.0f;
     for (size_t start = 0; start + window <= sound.samples.size(); start += window / 4) {
         double sum = 0.0;
-        for (size_t i = start; i < start + window; ++i) sum += static_cast<double>(sound.samples[i]) * sound.samples[i];
+        for (size_t i = start; i < start + window; ++i)
+            sum += static_cast<double>(sound.samples[i]) * sound.samples[i];
         loudest = std::max(loudest, static_cast<float>(std::sqrt(sum / window)));
     }
     return loudest;
@@ -78,8 +81,8 @@ TEST(SoundEffects, AreShortCleanPcmThatDoesNotClip) {
         double longest;
     };
     const Case cases[] = {
-        {"temp.wav", 0.05, 0.25},   {"temp2.wav", 0.3, 1.2}, {"temp3.wav", 0.05, 0.4},
-        {"temp4.wav", 0.05, 0.3},   {"temp5.wav", 0.05, 0.4}, {"thunder.wav", 0.8, 2.5},
+        {"temp.wav", 0.05, 0.25}, {"temp2.wav", 0.3, 1.2},  {"temp3.wav", 0.05, 0.4},
+        {"temp4.wav", 0.05, 0.3}, {"temp5.wav", 0.05, 0.4}, {"thunder.wav", 0.8, 2.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,13 +253,15 @@ TEST(Music, HasMelodyBassChordsAndDrumsThatAllStop) {
             ++count;
             ++onsPerChannel[note.channel];
             onTicks[note.channel].insert(note.tick);
-            lowest[note.channel] = lowest.count(note.channel) ? std::min(lowest[note.channel], note.key) : note.key;
+            lowest[note.channel] =
+                lowest.count(note.channel) ? std::min(lowest[note.channel], note.key) : note.key;
         } else {
             EXPECT_GT(count, 0) << "a key released that was not held";
             --count;
         }
     }
-    for (const auto& [key, count] : held) EXPECT_EQ(count, 0) << "channel " << key.first << " key " << key.second;
+    for (const auto& [key, count] : held)
+        EXPECT_EQ(count, 0) << "channel " << key.first << " key " << key.second;
     // Drums on channel 10.
     EXPECT_GT(onsPerChannel[9], 200);
     int melodic = 0;
@@ -327,7 +332,8 @@ TEST(Music, LeavesRoomForTheEffectsWithoutClipping) {
     for (const char* name : {"temp.wav", "temp4.wav"}) {
         const Sound other = LoadSound(name);
         ASSERT_EQ(other.rate, pileUp.rate);
-        for (size_t i = 0; i < other.samples.size() && i < pileUp.samples.size(); ++i) pileUp.samples[i] += other.samples[i];
+        for (size_t i = 0; i < other.samples.size() && i < pileUp.samples.size(); ++i)
+            pileUp.samples[i] += other.samples[i];
     }
     std::printf("explosion, shot and hit together: peak %.3f\n", Peak(pileUp));
     EXPECT_LT(music + Peak(pileUp), 1.0f);
@@ -346,9 +352,9 @@ TEST(ShippedSettings, SwitchOnSoundAndMusicAndNameTheMusic) {
             EXPECT_EQ(text[i - 1], '\r');
         }
     }
-    const char* section = "\x82\xE0\x82\xD3\x90\xDD\x92\xE8";          // もふ設定
-    const char* soundKey = "\x8C\xF8\x89\xCA\x89\xB9";                    // 効果音
-    const char* musicKey = "\x94\x77\x8C\x69\x89\xB9\x8A\x79";            // 背景音楽
+    const char* section = "\x82\xE0\x82\xD3\x90\xDD\x92\xE8";                // もふ設定
+    const char* soundKey = "\x8C\xF8\x89\xCA\x89\xB9";                       // 効果音
+    const char* musicKey = "\x94\x77\x8C\x69\x89\xB9\x8A\x79";               // 背景音楽
     const char* invincibleKey = "\x96\xB3\x93\x47\x83\x82\x81\x5B\x83\x68";  // 無敵モード
     EXPECT_EQ(_getprofileint(section, soundKey, 0, path.c_str()), 1);
     EXPECT_EQ(_getprofileint(section, musicKey, 0, path.c_str()), 1);

@@ -1,6 +1,8 @@
 // The thirteen ordinary enemy behaviours: their movement, their firing and the order in which
 // they draw random numbers. Bullets are read back from the slots the bullet manager filled and
 // compared with what the same calls make on a second manager.
+#include "enemies/behaviours.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <ostream>
 #include <vector>
 
-#include "enemies/behaviours.h"
 #include "enemies/bullets.h"
 #include "enemies/slots.h"
 #include "game/state.h"
@@ -43,7 +44,7 @@ void registerClasses(BulletManager& manager, Surface& sheet) {
 }
 
 class Behaviour : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         _srand(1);
@@ -148,8 +149,8 @@ TEST_F(Behaviour, TheExitTestHasNoTopEdge) {
         int x, y;
         bool on;
     };
-    const Case cases[] = {{0, 362, true},  {0, 363, false}, {-32, 0, true}, {-33, 0, false},
-                          {256, 0, true},  {257, 0, false}, {0, -100000, true}};
+    const Case cases[] = {{0, 362, true}, {0, 363, false}, {-32, 0, true},    {-33, 0, false},
+                          {256, 0, true}, {257, 0, false}, {0, -100000, true}};
     for (const Case& c : cases) {
         e.x = c.x;
         e.y = c.y;
@@ -293,11 +294,8 @@ TEST_F(Behaviour, RiserFiresThePowerUpFirst) {
         int kind, cls;
     };
     const Case cases[] = {
-        {false, false, -1, PowerUp, 2},
-        {false, true, 1, PowerUp, 2},
-        {false, true, 0, Plain, 0},
-        {true, false, -1, Plain, 0},
-        {true, true, -1, Plain, 0},
+        {false, false, -1, PowerUp, 2}, {false, true, 1, PowerUp, 2}, {false, true, 0, Plain, 0},
+        {true, false, -1, Plain, 0},    {true, true, -1, Plain, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -309,10 +307,12 @@ TEST_F(Behaviour, RiserFiresThePowerUpFirst) {
         e.y = 200;
         e.counter = 1;
         e.work2 = 70;  // falling one pixel a tick
-        uint32_t seed = seedWhere(1, [&](const std::vector<int>& r) { return c.randomOdd < 0 || (r[0] & 1) == c.randomOdd; });
+        uint32_t seed = seedWhere(
+            1, [&](const std::vector<int>& r) { return c.randomOdd < 0 || (r[0] & 1) == c.randomOdd; });
         draws(seed, 1);
         EXPECT_TRUE(step());
-        EXPECT_EQ(fired(), aimed(100, 203, 100, 300, c.kind, c.cls, 7)) << c.finalBoss << c.dropped << c.randomOdd;
+        EXPECT_EQ(fired(), aimed(100, 203, 100, 300, c.kind, c.cls, 7))
+            << c.finalBoss << c.dropped << c.randomOdd;
         expectDrawn(seed, c.randomOdd < 0 ? 0 : 1);
         EXPECT_EQ(Game.powerUpDropped, c.kind == PowerUp || c.dropped ? 1 : 0);
         for (int t = 0; t < 20; ++t) step();
@@ -430,7 +430,8 @@ TEST_F(Behaviour, ZigZagLegsPausesAndTurns) {
         }
         EXPECT_EQ(pause, 1 + 12) << "the turn, then twelve still ticks";
         step();
-        EXPECT_EQ(e.x, endX + 2 * TrigCos[static_cast<size_t>(e.work5)] / 10000) << "the next leg from where it stopped";
+        EXPECT_EQ(e.x, endX + 2 * TrigCos[static_cast<size_t>(e.work5)] / 10000)
+            << "the next leg from where it stopped";
     }
 }
 
@@ -477,7 +478,8 @@ TEST_F(Behaviour, OrbiterFarOffTheShipStaysExact) {
     step();
     int64_t dx = -30 - 240, dy = -2000000 - 338;
     EXPECT_EQ(e.x, static_cast<int32_t>(240 + (dx * 9998 - dy * 174) / 10000));
-    EXPECT_EQ(e.y, static_cast<int32_t>(338 + (dx * 174 + dy * 9998) / 10000)) << "from the old x, not the new";
+    EXPECT_EQ(e.y, static_cast<int32_t>(338 + (dx * 174 + dy * 9998) / 10000))
+        << "from the old x, not the new";
 }
 
 TEST_F(Behaviour, CountsThatRunForEverWrapInsteadOfOverflowing) {
@@ -644,7 +646,8 @@ TEST_F(Behaviour, VeeringDescenderTurnsByWhereItIs) {
     struct Case {
         int state, x, y, turned;
     };
-    const Case cases[] = {{1, 129, 100, 4}, {1, 128, 100, 2}, {3, 200, 100, 4}, {2, 100, 182, 3}, {4, 100, 181, 1}};
+    const Case cases[] = {
+        {1, 129, 100, 4}, {1, 128, 100, 2}, {3, 200, 100, 4}, {2, 100, 182, 3}, {4, 100, 181, 1}};
     for (const Case& c : cases) {
         e.type = e.kind = 11;
         e.state = c.state;
@@ -652,10 +655,18 @@ TEST_F(Behaviour, VeeringDescenderTurnsByWhereItIs) {
         e.x = c.x;
         e.y = c.y;
         switch (c.state) {  // undo the tick's step so the turn sees (x, y)
-            case 1: e.y -= 3; break;
-            case 2: e.x += 3; break;
-            case 3: e.y += 3; break;
-            case 4: e.x -= 3; break;
+            case 1:
+                e.y -= 3;
+                break;
+            case 2:
+                e.x += 3;
+                break;
+            case 3:
+                e.y += 3;
+                break;
+            case 4:
+                e.x -= 3;
+                break;
         }
         step();
         EXPECT_EQ(e.state, c.turned) << c.state << " at " << c.x << "," << c.y;

@@ -46,7 +46,8 @@ TEST(BitmapFontTest, ProgramFontHoldsTheMenuAndAboutText) {
     for (const Case& c : cases) {
         EXPECT_EQ(font.TextWidth(c.text), c.width) << c.text;
         const char* p = c.text;
-        for (uint32_t cp = _nextutf8(p); cp != 0; cp = _nextutf8(p)) EXPECT_NE(font.Find(cp), nullptr) << c.text;
+        for (uint32_t cp = _nextutf8(p); cp != 0; cp = _nextutf8(p))
+            EXPECT_NE(font.Find(cp), nullptr) << c.text;
     }
 }
 
@@ -59,10 +60,12 @@ TEST(BitmapFontTest, DecodesUtf8AndReplacesMalformedBytes) {
         {"az", {'a', 'z'}},
         {"\xE3\x81\x82", {0x3042}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},          // over-long form
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // over-long form
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // surrogate
-        {"\xE3\x81", {0xFFFD, 0xFFFD}},          // cut short by the string's end
-        {"\xFF" "a", {0xFFFD, 'a'}},
+        {"\xE3\x81", {0xFFFD, 0xFFFD}},              // cut short by the string's end
+        {"\xFF"
+         "a",
+         {0xFFFD, 'a'}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;

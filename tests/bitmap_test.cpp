@@ -55,7 +55,8 @@ std::vector<uint8_t> MakeBmp(int width, int height, int bits, bool topDown, cons
 }
 
 // A 3 x 2 picture: the art's dark background (4, 4, 4), white, and four colours.
-const std::vector<Rgb> Palette = {{4, 4, 4}, {255, 255, 255}, {255, 0, 0}, {8, 16, 248}, {0, 255, 0}, {7, 7, 7}};
+const std::vector<Rgb> Palette = {{4, 4, 4},    {255, 255, 255}, {255, 0, 0},
+                                  {8, 16, 248}, {0, 255, 0},     {7, 7, 7}};
 const std::vector<std::vector<uint8_t>> Rows = {{0, 1, 2}, {3, 4, 5}};
 const uint16_t Expected[2][3] = {{0, 0x7FFF, 0x7C00}, {(1 << 10) | (2 << 5) | 31, 0x03E0, 0}};
 
@@ -68,7 +69,8 @@ TEST(Bitmap, ReadsEightBitFilesStoredEitherWay) {
         EXPECT_EQ(image.height, 2);
         EXPECT_EQ(image.colourCount, 6);
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) EXPECT_EQ(image.Pixel555(x, y), Expected[y][x]) << x << "," << y << " " << topDown;
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(image.Pixel555(x, y), Expected[y][x]) << x << "," << y << " " << topDown;
     }
 }
 
@@ -206,7 +208,8 @@ TEST(Bitmap, EightBitCopyPlacesEveryPixelWithItsColour) {
     const uint16_t colour[3] = {0x7FFF, 0x7C00, (1 << 10) | (2 << 5) | 31};
     std::vector<std::vector<uint8_t>> rows(3, std::vector<uint8_t>(5));
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) rows[y][x] = static_cast<uint8_t>((x + 2 * y) % 4 == 3 ? 250 : (x + y) % 3);
+        for (int x = 0; x < 5; ++x)
+            rows[y][x] = static_cast<uint8_t>((x + 2 * y) % 4 == 3 ? 250 : (x + y) % 3);
     const PlacedCopyCase cases[] = {
         {"bottom-up inside", false, 1, 1},
         {"top-down inside", true, 1, 1},

@@ -61,17 +61,17 @@ Case MakeCase(std::mt19937& random) {
     uint32_t src = D3DBLEND_SRCALPHA;
     uint32_t dest = D3DBLEND_INVSRCALPHA;
     switch (random() % 8) {
-    case 0:
-        src = D3DBLEND_ONE, dest = D3DBLEND_ZERO;
-        break;
-    case 1:
-        src = D3DBLEND_ONE, dest = D3DBLEND_ONE;
-        break;
-    default:
-        break;
+        case 0:
+            src = D3DBLEND_ONE, dest = D3DBLEND_ZERO;
+            break;
+        case 1:
+            src = D3DBLEND_ONE, dest = D3DBLEND_ONE;
+            break;
+        default:
+            break;
     }
-    const uint32_t blends[] = {D3DTBLEND_DECALALPHA, D3DTBLEND_DECALALPHA, D3DTBLEND_DECALALPHA, D3DTBLEND_MODULATE,
-                               D3DTBLEND_DECAL};
+    const uint32_t blends[] = {D3DTBLEND_DECALALPHA, D3DTBLEND_DECALALPHA, D3DTBLEND_DECALALPHA,
+                               D3DTBLEND_MODULATE, D3DTBLEND_DECAL};
     const uint32_t cull[] = {D3DCULL_CCW, D3DCULL_CCW, D3DCULL_NONE, D3DCULL_CW};
     const uint32_t states[9][2] = {
         {D3DRENDERSTATE_ALPHABLENDENABLE, random() % 6 != 0 ? 1u : 0u},
@@ -89,11 +89,12 @@ Case MakeCase(std::mt19937& random) {
         c.states[i][1] = states[i][1];
     }
     // The game's key is 0; others include ranges reaching past any pixel and wholly above them.
-    const DDCOLORKEY keys[] = {{0, 0}, {0, 0}, {0x1234, 0x1234}, {0x0100, 0x7FFF}, {0x7000, 0x12345}, {0x10000, 0x20000}};
+    const DDCOLORKEY keys[] = {
+        {0, 0}, {0, 0}, {0x1234, 0x1234}, {0x0100, 0x7FFF}, {0x7000, 0x12345}, {0x10000, 0x20000}};
     c.colorKey = random() % 6 != 0;
     c.key = keys[random() % 6];
-    const uint32_t primitives[] = {D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLELIST,
-                                   D3DPT_TRIANGLEFAN};
+    const uint32_t primitives[] = {D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLESTRIP,
+                                   D3DPT_TRIANGLELIST, D3DPT_TRIANGLEFAN};
     c.primitive = primitives[random() % 5];
 
     // A quad about a centre, turned and scaled, its corners sometimes snapped to a 32nd of a
@@ -123,7 +124,8 @@ Case MakeCase(std::mt19937& random) {
     const float th = random() % 3 != 0 ? h / static_cast<float>(c.texHeight) : Uniform(random, -1.5f, 1.5f);
     const float co = std::cos(angle);
     const float si = std::sin(angle);
-    const float corners[4][4] = {{-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
+    const float corners[4][4] = {
+        {-0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 1, 0}, {-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}};
     const int count = random() % 4 == 0 ? 3 : 4;
     const bool alphaPerVertex = random() % 3 == 0;
     for (int i = 0; i < count; ++i) {
@@ -136,49 +138,56 @@ Case MakeCase(std::mt19937& random) {
         }
         const uint32_t a = alphaPerVertex ? static_cast<uint32_t>(random() % 256) : alpha;
         const uint32_t rgb = random() % 4 == 0 ? static_cast<uint32_t>(random() & 0xFFFFFF) : 0xFFFFFFu;
-        c.vertices.push_back(D3DTLVERTEX{x, y, 1.0f, 0.1f, a << 24 | rgb, 0, tu0 + k[2] * tw, tv0 + k[3] * th});
+        c.vertices.push_back(
+            D3DTLVERTEX{x, y, 1.0f, 0.1f, a << 24 | rgb, 0, tu0 + k[2] * tw, tv0 + k[3] * th});
     }
     switch (random() % 16) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        // Corners on whole pixels and whole texels, some of them negative: the planes' values
-        // at many pixels are then whole texels, worked out a hair above or below them.
-        for (D3DTLVERTEX& v : c.vertices) {
-            v.sx = static_cast<float>(static_cast<int>(random() % static_cast<uint32_t>(c.targetWidth + 10)) - 5);
-            v.sy = static_cast<float>(static_cast<int>(random() % static_cast<uint32_t>(c.targetHeight + 10)) - 5);
-            v.tu = static_cast<float>(static_cast<int>(random() % 81) - 40) / static_cast<float>(c.texWidth);
-            v.tv = static_cast<float>(static_cast<int>(random() % 81) - 40) / static_cast<float>(c.texHeight);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            // Corners on whole pixels and whole texels, some of them negative: the planes' values
+            // at many pixels are then whole texels, worked out a hair above or below them.
+            for (D3DTLVERTEX& v : c.vertices) {
+                v.sx = static_cast<float>(
+                    static_cast<int>(random() % static_cast<uint32_t>(c.targetWidth + 10)) - 5);
+                v.sy = static_cast<float>(
+                    static_cast<int>(random() % static_cast<uint32_t>(c.targetHeight + 10)) - 5);
+                v.tu =
+                    static_cast<float>(static_cast<int>(random() % 81) - 40) / static_cast<float>(c.texWidth);
+                v.tv = static_cast<float>(static_cast<int>(random() % 81) - 40) /
+                       static_cast<float>(c.texHeight);
+            }
+            break;
+        case 4: {
+            // A wedge into the target from two corners far outside it and close together, their
+            // texture coordinates far apart: planes so steep that over the target they run far
+            // beyond where the quick route's shortcuts hold, and steps ToFixed clamps.
+            const float fx = random() % 2 == 0 ? -30000.0f : 30000.0f;
+            const float fy = Uniform(random, -30000.0f, 30000.0f);
+            const float gap = Uniform(random, 0.05f, 0.3f);
+            const float far[3][2] = {{fx, fy},
+                                     {fx + gap, fy + gap * 0.5f},
+                                     {Uniform(random, 0.0f, static_cast<float>(c.targetWidth)),
+                                      Uniform(random, 0.0f, static_cast<float>(c.targetHeight))}};
+            for (std::size_t i = 0; i < c.vertices.size(); ++i) {
+                D3DTLVERTEX& v = c.vertices[i];
+                v.sx = far[i % 3][0];
+                v.sy = far[i % 3][1] + (i == 3 ? 5.0f : 0.0f);
+                v.tu = Uniform(random, -60000.0f, 60000.0f);
+                v.tv = Uniform(random, -60000.0f, 60000.0f);
+            }
+            break;
         }
-        break;
-    case 4: {
-        // A wedge into the target from two corners far outside it and close together, their
-        // texture coordinates far apart, so that the planes reach values ToFixed clamps.
-        const float fx = random() % 2 == 0 ? -30000.0f : 30000.0f;
-        const float fy = Uniform(random, -30000.0f, 30000.0f);
-        const float gap = Uniform(random, 0.05f, 0.3f);
-        const float far[3][2] = {{fx, fy}, {fx + gap, fy + gap * 0.5f},
-                                 {Uniform(random, 0.0f, static_cast<float>(c.targetWidth)),
-                                  Uniform(random, 0.0f, static_cast<float>(c.targetHeight))}};
-        for (std::size_t i = 0; i < c.vertices.size(); ++i) {
-            D3DTLVERTEX& v = c.vertices[i];
-            v.sx = far[i % 3][0];
-            v.sy = far[i % 3][1] + (i == 3 ? 5.0f : 0.0f);
-            v.tu = Uniform(random, -60000.0f, 60000.0f);
-            v.tv = Uniform(random, -60000.0f, 60000.0f);
-        }
-        break;
-    }
-    case 5:
-        // Texture coordinates far out on the positive side, wrapping many times over.
-        for (D3DTLVERTEX& v : c.vertices) {
-            v.tu += static_cast<float>(100 + random() % 200);
-            v.tv += static_cast<float>(100 + random() % 200);
-        }
-        break;
-    default:
-        break;
+        case 5:
+            // Texture coordinates far out on the positive side, wrapping many times over.
+            for (D3DTLVERTEX& v : c.vertices) {
+                v.tu += static_cast<float>(100 + random() % 200);
+                v.tv += static_cast<float>(100 + random() % 200);
+            }
+            break;
+        default:
+            break;
     }
     if (c.primitive == D3DPT_TRIANGLELIST) c.vertices.resize(3);
     return c;
@@ -240,9 +249,10 @@ TEST(Device3DRoutes, NearlyLevelEdgesFarAcrossATallTarget) {
         c.states[6][1] = D3DCULL_NONE;
         const float top = Uniform(random, 0.0f, 20.0f);
         const float side = i % 2 == 0 ? 1.0f : -1.0f;
-        c.vertices = {D3DTLVERTEX{-30000.0f * side, top, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.1f, 0.2f},
-                      D3DTLVERTEX{30000.0f * side, top + 0.0625f, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.9f, 0.3f},
-                      D3DTLVERTEX{Uniform(random, 0.0f, 64.0f), 2390.0f, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.5f, 0.8f}};
+        c.vertices = {
+            D3DTLVERTEX{-30000.0f * side, top, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.1f, 0.2f},
+            D3DTLVERTEX{30000.0f * side, top + 0.0625f, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.9f, 0.3f},
+            D3DTLVERTEX{Uniform(random, 0.0f, 64.0f), 2390.0f, 1.0f, 0.1f, 0x80FFFFFF, 0, 0.5f, 0.8f}};
         const uint32_t seed = static_cast<uint32_t>(random());
         const std::vector<uint16_t> plain = Draw(c, true, seed);
         ASSERT_EQ(plain, Draw(c, false, seed)) << "case " << i;

@@ -99,7 +99,8 @@ TEST(Device3D, WideOpaqueQuadLaysEachTexelOnceAndWraps) {
         Surface target(64, 6);
         Surface texture(32, 4);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 32; ++x) texture.At(x, y) = (x + y) % 3 == 0 ? 0 : static_cast<uint16_t>(y * 32 + x + 1);
+            for (int x = 0; x < 32; ++x)
+                texture.At(x, y) = (x + y) % 3 == 0 ? 0 : static_cast<uint16_t>(y * 32 + x + 1);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 64; ++x) target.At(x, y) = Backdrop;
         Direct3DDevice device(&target, &texture);
@@ -139,7 +140,8 @@ TEST(Device3D, WideTranslucentQuadBlendsEveryChannelOfEveryPixel) {
             for (int x = 0; x < 32; ++x)
                 texture.At(x, y) = x % 5 == 0 ? 0 : static_cast<uint16_t>((x * 2731 + y * 977) & 0x7FFF);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 40; ++x) target.At(x, y) = static_cast<uint16_t>((x * 1871 + y * 4421) & 0xFFFF);
+            for (int x = 0; x < 40; ++x)
+                target.At(x, y) = static_cast<uint16_t>((x * 1871 + y * 4421) & 0xFFFF);
         Surface before(40, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 40; ++x) before.At(x, y) = target.At(x, y);
@@ -239,7 +241,7 @@ TEST(Device3D, FlatShadingTakesEachTrianglesFirstVertexAlpha) {
     q[1].color = 0x00FFFFFF;  // the second triangle starts at vertex 1: fully transparent
     ASSERT_EQ(s.Draw(q), D3D_OK);
     EXPECT_EQ(s.target.At(1, 1), 0x7FFF);  // upper-left triangle, opaque
-    EXPECT_EQ(s.target.At(6, 6), 0);  // lower-right triangle, transparent
+    EXPECT_EQ(s.target.At(6, 6), 0);       // lower-right triangle, transparent
 }
 
 TEST(Device3D, GouraudShadingBlendsTheVertexAlphasAcross) {
@@ -258,7 +260,8 @@ TEST(Device3D, GouraudShadingBlendsTheVertexAlphasAcross) {
     const Case cases[] = {{0, 0}, {8, 16}, {15, 29}};
     for (const Case& c : cases) {
         for (int y = 0; y < 4; ++y) {
-            EXPECT_EQ(s.target.At(c.x, y), (c.channel << 10) | (c.channel << 5) | c.channel) << c.x << "," << y;
+            EXPECT_EQ(s.target.At(c.x, y), (c.channel << 10) | (c.channel << 5) | c.channel)
+                << c.x << "," << y;
         }
     }
 }
@@ -308,8 +311,10 @@ TEST(Device3D, NeighbouringQuadsCoverEachPixelOnce) {
         {"fractional edge", Quad(0.3f, 0.6f, 5.5f, 9.25f, 0, 0, 0, 0, 128),
          Quad(5.5f, 0.6f, 11.7f, 9.25f, 0, 0, 0, 0, 128)},
         {"slanted edge",
-         {Vertex(1, 1, 0, 0, 128), Vertex(7.5f, 1, 0, 0, 128), Vertex(1, 12, 0, 0, 128), Vertex(4.25f, 12, 0, 0, 128)},
-         {Vertex(7.5f, 1, 0, 0, 128), Vertex(14, 1, 0, 0, 128), Vertex(4.25f, 12, 0, 0, 128), Vertex(14, 12, 0, 0, 128)}},
+         {Vertex(1, 1, 0, 0, 128), Vertex(7.5f, 1, 0, 0, 128), Vertex(1, 12, 0, 0, 128),
+          Vertex(4.25f, 12, 0, 0, 128)},
+         {Vertex(7.5f, 1, 0, 0, 128), Vertex(14, 1, 0, 0, 128), Vertex(4.25f, 12, 0, 0, 128),
+          Vertex(14, 12, 0, 0, 128)}},
     };
     for (const SharedEdgeCase& c : cases) {
         Scene s;
@@ -323,7 +328,8 @@ TEST(Device3D, NeighbouringQuadsCoverEachPixelOnce) {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 const uint16_t p = s.target.At(x, y);
-                EXPECT_TRUE(p == 0 || p == ((16 << 10) | (16 << 5) | 16)) << c.name << " at " << x << "," << y;
+                EXPECT_TRUE(p == 0 || p == ((16 << 10) | (16 << 5) | 16))
+                    << c.name << " at " << x << "," << y;
                 covered += p != 0;
             }
         }
@@ -373,9 +379,12 @@ TEST(Device3D, DrawingNeedsAScene) {
               D3DERR_SCENE_NOT_IN_SCENE);
     ASSERT_EQ(s.device.BeginScene(), D3D_OK);
     EXPECT_EQ(s.device.BeginScene(), D3DERR_SCENE_IN_SCENE);
-    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_LVERTEX, q.data(), 4, D3DDP_WAIT), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, q.data(), 2, D3DDP_WAIT), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, nullptr, 4, D3DDP_WAIT), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_LVERTEX, q.data(), 4, D3DDP_WAIT),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, q.data(), 2, D3DDP_WAIT),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(s.device.DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DVT_TLVERTEX, nullptr, 4, D3DDP_WAIT),
+              DDERR_INVALIDPARAMS);
     ASSERT_EQ(s.device.EndScene(), D3D_OK);
     EXPECT_EQ(s.device.EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
     EXPECT_EQ(CountNot(s.target, Backdrop), 0);
@@ -406,8 +415,10 @@ TEST(Device3D, StatesAreKept) {
         uint32_t state;
         uint32_t value;
     };
-    const Case cases[] = {{D3DRENDERSTATE_ZENABLE, 0}, {D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},
-                          {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA}, {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}};
+    const Case cases[] = {{D3DRENDERSTATE_ZENABLE, 0},
+                          {D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},
+                          {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA},
+                          {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}};
     for (const Case& c : cases) {
         ASSERT_EQ(s.device.SetRenderState(c.state, c.value), D3D_OK);
         uint32_t got = 0;

@@ -18,12 +18,14 @@ namespace {
 
 // Column block k (texels 32k .. 32k + 31) of the texture's top rows holds Block(k); the
 // rest holds Elsewhere. No colour is 0, the colour key.
-uint16_t Block(int k) { return _rgb555(8 + 30 * k, 248 - 30 * k, 128); }
+uint16_t Block(int k) {
+    return _rgb555(8 + 30 * k, 248 - 30 * k, 128);
+}
 constexpr uint16_t Elsewhere = _rgb555(255, 255, 0);
 constexpr uint16_t CaptionColour = _rgb555(0, 0, 248);
 
 class EffectDraw : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         _srand(4321);
@@ -49,7 +51,8 @@ protected:
     int Painted() const {
         int n = 0;
         for (int y = 0; y < target->Height(); ++y)
-            for (int x = 0; x < target->Width(); ++x) n += target->Pixels()[y * target->PitchPixels() + x] != 0;
+            for (int x = 0; x < target->Width(); ++x)
+                n += target->Pixels()[y * target->PitchPixels() + x] != 0;
         return n;
     }
     void ClearTarget() {
@@ -103,12 +106,8 @@ TEST_F(EffectDraw, QuadAndRayTurnByTheirOwnByteToDegreeRules) {
         int ray0, ray1, ray3;
     };
     const Case cases[] = {
-        {0, 0, 0, 90, 270},
-        {1, 1, 1, 91, 271},
-        {64, 90, 90, 180, 0},
-        {128, 180, 180, 270, 90},
-        {254, 357, 358, 88, 268},
-        {255, 359, 0, 90, 270},
+        {0, 0, 0, 90, 270},       {1, 1, 1, 91, 271},       {64, 90, 90, 180, 0},
+        {128, 180, 180, 270, 90}, {254, 357, 358, 88, 268}, {255, 359, 0, 90, 270},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_effectdegrees(c.rotation), c.quad) << int(c.rotation);
@@ -176,8 +175,8 @@ TEST_F(EffectDraw, FixedPointPositionIsTruncatedTowardZero) {
         float left, top;  // the 8 x 8 quad's top-left corner
     };
     const Case cases[] = {
-        {129999, 200000, 8, 16},    // 12.9999 -> 12
-        {-59999, 10000, -9, -3},    // -5.9999 -> -5, not -6
+        {129999, 200000, 8, 16},  // 12.9999 -> 12
+        {-59999, 10000, -9, -3},  // -5.9999 -> -5, not -6
         {40000, 40000, 0, 0},
     };
     for (const Case& c : cases) {

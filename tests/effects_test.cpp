@@ -20,7 +20,7 @@
 namespace {
 
 class EffectsPool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         _srand(12345);
@@ -103,12 +103,12 @@ TEST_F(EffectsPool, TablesHoldEachKindsFramesAndPicture) {
         EffectRect rect;
     };
     const Case cases[] = {
-        {1, 6, {0, 0, 32, 32}},      {2, 5, {0, 32, 24, 56}},     {3, 3, {0, 112, 16, 128}},
-        {4, 1, {0, 144, 48, 160}},   {5, 1, {0, 64, 32, 96}},     {6, 1, {32, 64, 80, 112}},
-        {7, 4, {80, 120, 88, 128}},  {8, 3, {80, 112, 88, 120}},  {9, 1, {0, 144, 48, 160}},
+        {1, 6, {0, 0, 32, 32}},      {2, 5, {0, 32, 24, 56}},      {3, 3, {0, 112, 16, 128}},
+        {4, 1, {0, 144, 48, 160}},   {5, 1, {0, 64, 32, 96}},      {6, 1, {32, 64, 80, 112}},
+        {7, 4, {80, 120, 88, 128}},  {8, 3, {80, 112, 88, 120}},   {9, 1, {0, 144, 48, 160}},
         {10, 1, {48, 144, 96, 160}}, {11, 1, {96, 144, 144, 160}}, {12, 1, {0, 160, 256, 176}},
-        {13, 4, {0, 176, 24, 192}},  {14, 4, {0, 192, 8, 200}},   {15, 4, {0, 200, 8, 208}},
-        {16, 4, {0, 208, 8, 216}},   {17, 1, {0, 240, 16, 256}},  {18, 1, {64, 224, 86, 248}},
+        {13, 4, {0, 176, 24, 192}},  {14, 4, {0, 192, 8, 200}},    {15, 4, {0, 200, 8, 208}},
+        {16, 4, {0, 208, 8, 216}},   {17, 1, {0, 240, 16, 256}},   {18, 1, {64, 224, 86, 248}},
         {19, 1, {64, 224, 86, 248}}, {20, 1, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -123,8 +123,8 @@ TEST_F(EffectsPool, TablesHoldEachKindsFramesAndPicture) {
 
 TEST_F(EffectsPool, CaptionTableHoldsEachCreditLine) {
     const EffectRect lines[CreditCaptionCount] = {
-        {0, 0, 0, 0},     {0, 0, 208, 32},   {120, 40, 240, 72}, {0, 0, 0, 0},
-        {0, 32, 112, 72}, {0, 72, 80, 104},  {0, 104, 152, 144}, {0, 144, 160, 184},
+        {0, 0, 0, 0},       {0, 0, 208, 32},    {120, 40, 240, 72}, {0, 0, 0, 0},
+        {0, 32, 112, 72},   {0, 72, 80, 104},   {0, 104, 152, 144}, {0, 144, 160, 184},
         {0, 184, 256, 224}, {0, 248, 256, 288}, {0, 288, 256, 320},
     };
     for (int caption = 0; caption < CreditCaptionCount; ++caption) {
@@ -209,7 +209,7 @@ TEST_F(EffectsPool, FireballWithIntervalFiveShowsEachFrameAndLastOneTwice) {
     EXPECT_EQ(s.frame, 0);
     EXPECT_EQ(s.stepsLeft, 6);
     EXPECT_EQ(s.y, 51);  // it still sinks by vy each tick
-    Tick(1);  // 5 past: not yet more than the interval
+    Tick(1);             // 5 past: not yet more than the interval
     EXPECT_EQ(s.stepsLeft, 6);
     // From here every tick of 6 counts is one step.
     const int frames[] = {1, 2, 3, 4, 5, 5};
@@ -630,7 +630,7 @@ TEST_F(EffectsPool, ClearFreesEverySlot) {
 // A sound device that makes buffers which only count their plays.
 int plays = 0;
 class CountingBuffer : public SoundBuffer {
-public:
+  public:
     explicit CountingBuffer(uint32_t bytes) : data(bytes) {}
     HRESULT Play(uint32_t, uint32_t, uint32_t) override {
         ++plays;
@@ -659,7 +659,7 @@ public:
     std::vector<uint8_t> data;
 };
 class CountingDevice : public SoundDevice {
-public:
+  public:
     HRESULT SetCooperativeLevel(uint32_t) override { return DS_OK; }
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, SoundBuffer** out) override {
         *out = new CountingBuffer(desc->dwBufferBytes);
@@ -776,7 +776,6 @@ TEST_F(EffectsPool, SparkBurstMakesSixSparks) {
     EXPECT_EQ(manager->slots[5].alpha, 255);
 }
 
-
 TEST_F(EffectsPool, SpawnDrawsEachKindsRandomNumbersInOrder) {
     // How many numbers each kind's set-up takes, and what it makes of the first two.
     bool halved = false, whole = false;
@@ -789,12 +788,16 @@ TEST_F(EffectsPool, SpawnDrawsEachKindsRandomNumbersInOrder) {
             uint32_t kind;
             int used;
         };
-        for (const Case c : {Case{12, 1}, Case{19, 2}, Case{14, 2}, Case{1, 0}, Case{9, 0}, Case{18, 0}, Case{20, 0}}) {
+        for (const Case c :
+             {Case{12, 1}, Case{19, 2}, Case{14, 2}, Case{1, 0}, Case{9, 0}, Case{18, 0}, Case{20, 0}}) {
             manager->Clear();
             _srand(seed);
             ASSERT_TRUE(manager->Spawn(10, 10, c.kind, 0, 20, 0));
             const int next = _rand();
-            EXPECT_EQ(next, c.used == 0 ? r0 : c.used == 1 ? r1 : r2) << "kind " << c.kind << " seed " << seed;
+            EXPECT_EQ(next, c.used == 0   ? r0
+                            : c.used == 1 ? r1
+                                          : r2)
+                << "kind " << c.kind << " seed " << seed;
             const EffectSlot& e = manager->slots[0];
             if (c.kind == 12) {
                 EXPECT_EQ(e.rotation, r0 / 128) << seed;

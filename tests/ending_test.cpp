@@ -210,7 +210,7 @@ TEST_F(EndingTest, EveryBoltOfABurstEndsAtTheShipWithoutThunder) {
     Surface sheet(256, 256);
     Bullets->RegisterBulletClass(9, RECT{192, 232, 256, 248}, 4, &sheet);
     ASSERT_TRUE(Effects->Spawn(128, 181, 18, 2, 360, 255));  // holds the credits still
-    Game.tick = 7;  // the ship does not drift on this tick
+    Game.tick = 7;                                           // the ship does not drift on this tick
     Game.boltInterval = 1000;
     Game.boltBurst = 25;
     Game.phase = 0;

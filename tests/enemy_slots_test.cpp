@@ -16,7 +16,7 @@
 namespace {
 
 class Slots : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         _srand(3);
@@ -58,8 +58,8 @@ TEST_F(Slots, SpawningFillsTheSlotFromTheTypeTables) {
         int type, hitPoints, armour;
     };
     const Case cases[] = {
-        {0, 2, 0},  {1, 2, 3},  {2, 6, 1},  {3, 4, 0},   {4, 2, 0},   {5, 2, 0},   {6, 2, 3},   {7, 5, 1},
-        {8, 3, 0},  {9, 8, 0},  {10, 1, 3}, {11, 2, 1},  {12, 5, 2},  {13, 64, 2}, {14, 64, 0}, {15, 255, 2},
+        {0, 2, 0}, {1, 2, 3}, {2, 6, 1},  {3, 4, 0},  {4, 2, 0},  {5, 2, 0},   {6, 2, 3},   {7, 5, 1},
+        {8, 3, 0}, {9, 8, 0}, {10, 1, 3}, {11, 2, 1}, {12, 5, 2}, {13, 64, 2}, {14, 64, 0}, {15, 255, 2},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -1,11 +1,10 @@
-#include "platform/graphics.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/host/headless_host.h"
 #include "platform/trace.h"
 
@@ -19,11 +18,13 @@ HRESULT Hook(const PlatformCallInfo& info) {
     Calls.push_back(info);
     return Rule ? Rule(info) : DD_OK;
 }
-void Collect(const char* line) { Lines.emplace_back(line); }
+void Collect(const char* line) {
+    Lines.emplace_back(line);
+}
 
 // Every test starts with nothing made and a hook that records the platform calls.
 class GraphicsDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Calls.clear();
         Lines.clear();
@@ -49,7 +50,9 @@ std::vector<int> TraceNumbers() {
     return numbers;
 }
 
-bool Starts(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool Starts(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 void ExpectAllReleased() {
     EXPECT_EQ(DirectDrawObject, nullptr);
@@ -145,33 +148,64 @@ TEST_F(GraphicsDevice, SetUpRunsInItsFixedOrder) {
     std::vector<std::string> order;
     for (const PlatformCallInfo& c : Calls) {
         switch (c.call) {
-        case PlatformCall::DirectDrawCreate: order.push_back("DirectDrawCreate"); break;
-        case PlatformCall::SetCooperativeLevel: order.push_back("SetCooperativeLevel"); break;
-        case PlatformCall::CreateSurface:
-            order.push_back((c.caps & DDSCAPS_PRIMARYSURFACE) != 0 ? "primary"
-                                                                     : std::to_string(c.width) + "x" + std::to_string(c.height));
-            break;
-        case PlatformCall::CreateDevice:
-            order.push_back("device " + std::to_string(static_cast<int>(c.deviceKind)));
-            break;
-        case PlatformCall::CreateViewport: order.push_back("CreateViewport"); break;
-        case PlatformCall::SetViewport2: order.push_back("SetViewport2"); break;
-        case PlatformCall::SetCurrentViewport: order.push_back("SetCurrentViewport"); break;
-        case PlatformCall::CreateMaterial: order.push_back("CreateMaterial"); break;
-        case PlatformCall::CreateClipper: order.push_back("CreateClipper"); break;
-        case PlatformCall::CreatePalette: order.push_back("CreatePalette"); break;
+            case PlatformCall::DirectDrawCreate:
+                order.push_back("DirectDrawCreate");
+                break;
+            case PlatformCall::SetCooperativeLevel:
+                order.push_back("SetCooperativeLevel");
+                break;
+            case PlatformCall::CreateSurface:
+                order.push_back((c.caps & DDSCAPS_PRIMARYSURFACE) != 0
+                                    ? "primary"
+                                    : std::to_string(c.width) + "x" + std::to_string(c.height));
+                break;
+            case PlatformCall::CreateDevice:
+                order.push_back("device " + std::to_string(static_cast<int>(c.deviceKind)));
+                break;
+            case PlatformCall::CreateViewport:
+                order.push_back("CreateViewport");
+                break;
+            case PlatformCall::SetViewport2:
+                order.push_back("SetViewport2");
+                break;
+            case PlatformCall::SetCurrentViewport:
+                order.push_back("SetCurrentViewport");
+                break;
+            case PlatformCall::CreateMaterial:
+                order.push_back("CreateMaterial");
+                break;
+            case PlatformCall::CreateClipper:
+                order.push_back("CreateClipper");
+                break;
+            case PlatformCall::CreatePalette:
+                order.push_back("CreatePalette");
+                break;
         }
     }
-    const std::vector<std::string> expected = {
-        "DirectDrawCreate", "SetCooperativeLevel", "primary", "256x362", "device 0", "device 1",
-        "CreateViewport", "SetViewport2", "SetCurrentViewport", "256x256", "CreatePalette", "CreateMaterial",
-        "512x256", "256x32", "256x320", "CreateClipper"};
+    const std::vector<std::string> expected = {"DirectDrawCreate",
+                                               "SetCooperativeLevel",
+                                               "primary",
+                                               "256x362",
+                                               "device 0",
+                                               "device 1",
+                                               "CreateViewport",
+                                               "SetViewport2",
+                                               "SetCurrentViewport",
+                                               "256x256",
+                                               "CreatePalette",
+                                               "CreateMaterial",
+                                               "512x256",
+                                               "256x32",
+                                               "256x320",
+                                               "CreateClipper"};
     EXPECT_EQ(order, expected);
 }
 
 TEST_F(GraphicsDevice, BackBufferWithoutVideoMemoryIsMadeInSystemMemory) {
     Rule = [](const PlatformCallInfo& c) {
-        return c.call == PlatformCall::CreateSurface && (c.caps & DDSCAPS_3DDEVICE) != 0 ? DDERR_OUTOFVIDEOMEMORY : DD_OK;
+        return c.call == PlatformCall::CreateSurface && (c.caps & DDSCAPS_3DDEVICE) != 0
+                   ? DDERR_OUTOFVIDEOMEMORY
+                   : DD_OK;
     };
     ASSERT_EQ(_initdevice(), 1);
     EXPECT_EQ(BackBuffer->Caps(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
@@ -211,22 +245,58 @@ struct FailureCase {
 
 TEST_F(GraphicsDevice, EachFailureTracesItsNumbersAndReleasesEverything) {
     const FailureCase cases[] = {
-        {"DirectDrawCreate", [](const PlatformCallInfo& c) { return c.call == PlatformCall::DirectDrawCreate; }, {2}, 0},
-        {"SetCooperativeLevel", [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetCooperativeLevel; }, {3}, 0},
+        {"DirectDrawCreate",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::DirectDrawCreate; },
+         {2},
+         0},
+        {"SetCooperativeLevel",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetCooperativeLevel; },
+         {3},
+         0},
         {"primary surface",
-         [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateSurface && (c.caps & DDSCAPS_PRIMARYSURFACE); },
-         {12}, 0},
-        {"back buffer twice", [](const PlatformCallInfo& c) { return IsSurface(c, 256, 362); }, {122, 422}, 0},
-        {"every device kind", [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateDevice; }, {}, 0},
+         [](const PlatformCallInfo& c) {
+             return c.call == PlatformCall::CreateSurface && (c.caps & DDSCAPS_PRIMARYSURFACE);
+         },
+         {12},
+         0},
+        {"back buffer twice",
+         [](const PlatformCallInfo& c) { return IsSurface(c, 256, 362); },
+         {122, 422},
+         0},
+        {"every device kind",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateDevice; },
+         {},
+         0},
         {"viewport", [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateViewport; }, {}, 0},
-        {"SetViewport2", [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetViewport2; }, {0}, 0},
-        {"SetCurrentViewport", [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetCurrentViewport; }, {0, 0}, 1},
+        {"SetViewport2",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetViewport2; },
+         {0},
+         0},
+        {"SetCurrentViewport",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::SetCurrentViewport; },
+         {0, 0},
+         1},
         {"effect texture", [](const PlatformCallInfo& c) { return IsSurface(c, 256, 256); }, {0, 0}, 2},
-        {"material", [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateMaterial; }, {0, 0}, 2},
-        {"sprite sheet twice", [](const PlatformCallInfo& c) { return IsSurface(c, 512, 256); }, {0, 0, 100, 101}, 2},
-        {"scratch strip twice", [](const PlatformCallInfo& c) { return IsSurface(c, 256, 32); }, {0, 0, 110, 111}, 2},
-        {"backdrop twice", [](const PlatformCallInfo& c) { return IsSurface(c, 256, 320); }, {0, 0, 110, 111}, 2},
-        {"clipper", [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateClipper; }, {0, 0, 555}, 2},
+        {"material",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateMaterial; },
+         {0, 0},
+         2},
+        {"sprite sheet twice",
+         [](const PlatformCallInfo& c) { return IsSurface(c, 512, 256); },
+         {0, 0, 100, 101},
+         2},
+        {"scratch strip twice",
+         [](const PlatformCallInfo& c) { return IsSurface(c, 256, 32); },
+         {0, 0, 110, 111},
+         2},
+        {"backdrop twice",
+         [](const PlatformCallInfo& c) { return IsSurface(c, 256, 320); },
+         {0, 0, 110, 111},
+         2},
+        {"clipper",
+         [](const PlatformCallInfo& c) { return c.call == PlatformCall::CreateClipper; },
+         {0, 0, 555},
+         2},
     };
     for (const FailureCase& c : cases) {
         Lines.clear();
@@ -235,7 +305,8 @@ TEST_F(GraphicsDevice, EachFailureTracesItsNumbersAndReleasesEverything) {
         EXPECT_EQ(TraceNumbers(), c.traces) << c.name;
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             // Failures carry their own code; the viewport steps that worked read DD_OK.
-            EXPECT_TRUE(Starts(Lines[i], i < c.okLines ? "DD_OK," : "DDERR_OUTOFMEMORY  ,// ")) << c.name << ": " << Lines[i];
+            EXPECT_TRUE(Starts(Lines[i], i < c.okLines ? "DD_OK," : "DDERR_OUTOFMEMORY  ,// "))
+                << c.name << ": " << Lines[i];
         }
         ExpectAllReleased();
     }

@@ -29,7 +29,7 @@ int64_t DialogRecorder(uint32_t message, uint64_t wParam, int64_t lParam) {
 }
 
 class HeadlessHostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Received.clear();
         EndOnInit = false;
@@ -178,7 +178,8 @@ TEST_F(HeadlessHostTest, SavesThePresentedFrameAsPng) {
     EXPECT_EQ(image.rgb[(3 * 6 + 5) * 3], 8);  // the bottom-right corner is the (1, 1, 1) pixel
     std::filesystem::remove(path);
 
-    EXPECT_FALSE(host.SavePng((std::filesystem::temp_directory_path() / "no" / "such" / "f.png").string().c_str()));
+    EXPECT_FALSE(
+        host.SavePng((std::filesystem::temp_directory_path() / "no" / "such" / "f.png").string().c_str()));
 }
 
 TEST_F(HeadlessHostTest, FullFrameSavesAt256By362) {

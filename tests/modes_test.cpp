@@ -193,7 +193,8 @@ TEST_F(ModesTest, BulletsAndEffectsSurviveEveryChangeButIntoNameEntryAndStageSta
         bool survive;
     };
     const Case cases[] = {
-        {Title, true}, {Playing, true}, {HighScores, true}, {Ending, true}, {NameEntry, false}, {StageStart, false},
+        {Title, true},  {Playing, true},    {HighScores, true},
+        {Ending, true}, {NameEntry, false}, {StageStart, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

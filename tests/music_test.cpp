@@ -1,6 +1,7 @@
 // The music player's command sequence, over a recording sequencer.
-#include <gtest/gtest.h>
+#include "platform/music.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/music.h"
 #include "platform/sequencer.h"
 
 namespace {
@@ -24,8 +24,8 @@ struct Sent {
 };
 
 std::ostream& operator<<(std::ostream& out, const Sent& sent) {
-    return out << '"' << sent.command << "\" reply " << sent.replySize << (sent.notify ? " notify" : "") << " in "
-               << sent.directory;
+    return out << '"' << sent.command << "\" reply " << sent.replySize << (sent.notify ? " notify" : "")
+               << " in " << sent.directory;
 }
 
 std::string CurrentDirectory() {
@@ -34,7 +34,7 @@ std::string CurrentDirectory() {
 }
 
 class RecordingSequencer final : public Sequencer {
-public:
+  public:
     uint32_t SendCommand(const char* command, char* reply, uint32_t replySize, bool notifyWindow) override {
         sent.push_back({command, replySize, notifyWindow, CurrentDirectory()});
         const std::string text(command);
@@ -58,7 +58,7 @@ public:
 };
 
 class MusicTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         here = CurrentDirectory();
         MusicPlayer = MusicPlayerState{};
@@ -135,7 +135,8 @@ TEST_F(MusicTest, EndNotificationAndReactivationResumeTheLastPath) {
     sequencer.sent.clear();
     // The window procedure's restart after a successful end finds it stopped.
     _playmusic(nullptr, true);
-    EXPECT_EQ(sequencer.sent, (std::vector<Sent>{At("status Target mode", 50), At("play Target from 0 Notify", 256, true)}));
+    EXPECT_EQ(sequencer.sent,
+              (std::vector<Sent>{At("status Target mode", 50), At("play Target from 0 Notify", 256, true)}));
     sequencer.sent.clear();
     _pausemusic();
     sequencer.mode = "paused";
@@ -225,7 +226,8 @@ TEST_F(MusicTest, FailedOpenStillSetsLastPathSoLaterCallsOnlyAskTheStatus) {
     sequencer.sent.clear();
     _playmusic("broken.mid", false);
     _playmusic(nullptr, true);
-    EXPECT_EQ(sequencer.sent, (std::vector<Sent>{At("status Target mode", 50), At("status Target mode", 50)}));
+    EXPECT_EQ(sequencer.sent,
+              (std::vector<Sent>{At("status Target mode", 50), At("status Target mode", 50)}));
 }
 
 TEST_F(MusicTest, PathOf256CharactersIsNotPlayed) {

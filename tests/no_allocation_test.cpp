@@ -1,7 +1,6 @@
 // Nothing is allocated per tick: a stage is played for thousands of ticks on the headless
 // host while every C++ allocation of the process is counted.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -33,16 +32,28 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -74,11 +85,10 @@ TEST(NoAllocationTest, PlayingAStageAllocatesNothingPerTick) {
         if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
     }
     // Invincible, so play lasts the whole count; silent, so no sound file is loaded on the way.
-    std::ofstream(folder / "mofu.ini", std::ios::binary)
-        << "[" << SettingsSection << "]\r\n"
-        << SettingsSound << "=0\r\n"
-        << SettingsMusic << "=0\r\n"
-        << SettingsInvincible << "=1\r\n";
+    std::ofstream(folder / "mofu.ini", std::ios::binary) << "[" << SettingsSection << "]\r\n"
+                                                         << SettingsSound << "=0\r\n"
+                                                         << SettingsMusic << "=0\r\n"
+                                                         << SettingsInvincible << "=1\r\n";
     ASSERT_EQ(chdir(folder.c_str()), 0);
 
     HeadlessHost headless;

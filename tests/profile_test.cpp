@@ -11,19 +11,19 @@
 namespace {
 
 // Shift-JIS bytes of the settings names.
-const char* const Section = "\x82\xe0\x82\xd3\x90\xdd\x92\xe8";  // もふ設定
-const char* const SoundKey = "\x8c\xf8\x89\xca\x89\xb9";        // 効果音
+const char* const Section = "\x82\xe0\x82\xd3\x90\xdd\x92\xe8";                // もふ設定
+const char* const SoundKey = "\x8c\xf8\x89\xca\x89\xb9";                       // 効果音
 const char* const InvincibleKey = "\x96\xb3\x93\x47\x83\x82\x81\x5b\x83\x68";  // 無敵モード
-const char* const MusicKey = "\x94\x77\x8c\x69\x89\xb9\x8a\x79";   // 背景音楽
+const char* const MusicKey = "\x94\x77\x8c\x69\x89\xb9\x8a\x79";               // 背景音楽
 
 // The settings file as the old platform leaves it: CR LF line ends, Shift-JIS names.
 std::string WindowsFixture() {
-    return std::string("[") + Section + "]\r\n" + "midifile=music\\mofu.mid\r\n" + MusicKey + "=1\r\n" + SoundKey +
-           "=0\r\n" + InvincibleKey + "=0\r\n";
+    return std::string("[") + Section + "]\r\n" + "midifile=music\\mofu.mid\r\n" + MusicKey + "=1\r\n" +
+           SoundKey + "=0\r\n" + InvincibleKey + "=0\r\n";
 }
 
 class ProfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
@@ -107,9 +107,20 @@ TEST_F(ProfileTest, IntegersParseLikeThePlatform) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"0", 0},      {"1", 1},          {"42", 42},         {"12abc", 12},       {"abc", 0},
-        {"-5", -5},    {"+7", 7},         {"- 3", 0},         {"  9", 9},          {"3 4", 3},
-        {"\"8\"", 8},  {"007", 7},        {"0x10", 0},        {"2147483647", 2147483647},
+        {"0", 0},
+        {"1", 1},
+        {"42", 42},
+        {"12abc", 12},
+        {"abc", 0},
+        {"-5", -5},
+        {"+7", 7},
+        {"- 3", 0},
+        {"  9", 9},
+        {"3 4", 3},
+        {"\"8\"", 8},
+        {"007", 7},
+        {"0x10", 0},
+        {"2147483647", 2147483647},
         {"4294967295", -1},  // wraps as a 32-bit count
         {"-2147483648", INT32_MIN},
     };

@@ -1,13 +1,13 @@
 // The replay file: what the encoder writes the decoder reads back tick for tick, idle play costs
 // next to nothing, and damaged, cut or hostile bytes are refused or stop cleanly without a read
 // outside the buffer.
+#include "game/replay_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "game/replay_file.h"
 
 namespace {
 struct TickInput {
@@ -56,7 +56,8 @@ bool SameCheckpoint(const ReplayCheckpoint& a, const ReplayCheckpoint& b) {
 
 // Encodes ticks (keys applied on top of the launch table), a checkpoint after every sixtieth
 // and the end.
-std::vector<uint8_t> Encode(const ReplayHeader& header, const std::vector<TickInput>& ticks, bool end = true) {
+std::vector<uint8_t> Encode(const ReplayHeader& header, const std::vector<TickInput>& ticks,
+                            bool end = true) {
     ReplayEncoder encoder;
     std::vector<uint8_t> out;
     encoder.Header(header);
@@ -65,7 +66,8 @@ std::vector<uint8_t> Encode(const ReplayHeader& header, const std::vector<TickIn
     for (const TickInput& tick : ticks) {
         for (const auto& [key, value] : tick.keys) table[key] = value;
         encoder.Tick(table, tick.steps);
-        if (encoder.Ticks() % ReplayCheckpointInterval == 0) encoder.Checkpoint(CheckpointFor(encoder.Ticks()));
+        if (encoder.Ticks() % ReplayCheckpointInterval == 0)
+            encoder.Checkpoint(CheckpointFor(encoder.Ticks()));
     }
     if (end) encoder.End(CheckpointFor(0xFFFF));
     return encoder.Bytes();
@@ -166,7 +168,8 @@ TEST(ReplayFile, ReadsBackEveryTickAndCheckpoint) {
     }
     // Four checkpoints after ticks 60 .. 240, then the last one of the end mark.
     ASSERT_EQ(decoded.checkpoints.size(), 5u);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(SameCheckpoint(decoded.checkpoints[i], CheckpointFor(60 * (i + 1))));
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(SameCheckpoint(decoded.checkpoints[i], CheckpointFor(60 * (i + 1))));
     EXPECT_TRUE(SameCheckpoint(decoded.checkpoints[4], CheckpointFor(0xFFFF)));
 }
 
@@ -184,7 +187,8 @@ TEST(ReplayFile, QuietTicksCostUnderAByteAndALongGameStaysSmall) {
         TickInput tick{{}, t % 5 == 0 ? 4u : 3u};
         if (t % 4 == 0) tick.keys.push_back({0x5A, 0x80});
         if (t % 4 == 2) tick.keys.push_back({0x5A, 0x00});
-        if (t % 33 == 0) tick.keys.push_back({t % 66 == 0 ? 0x25 : 0x27, static_cast<uint8_t>(t % 99 == 0 ? 0 : 0x80)});
+        if (t % 33 == 0)
+            tick.keys.push_back({t % 66 == 0 ? 0x25 : 0x27, static_cast<uint8_t>(t % 99 == 0 ? 0 : 0x80)});
         busy.push_back(tick);
     }
     const std::vector<uint8_t> busyBytes = Encode(header, busy);

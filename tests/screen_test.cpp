@@ -1,5 +1,7 @@
 // The pictures of every mode, drawn on small fixture surfaces whose sprite cells are painted
 // with telling values, so a test can read back which cell landed where.
+#include "presentation/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "presentation/ending_scene.h"
 #include "presentation/field.h"
 #include "presentation/numerals.h"
-#include "presentation/screen.h"
 #include "presentation/stars.h"
 
 namespace {
@@ -32,9 +33,15 @@ constexpr uint16_t ShipColour = 0x0210;
 constexpr uint16_t StarColour = 0x4210;
 
 // A numeral glyph cell's pixel tells its glyph and column: glyph x 32 + column + 1.
-uint16_t NumeralPixel(int glyph, int column) { return static_cast<uint16_t>(glyph * 32 + column + 1); }
-int GlyphOf(uint16_t pixel) { return (pixel - 1) / 32; }
-int ColumnOf(uint16_t pixel) { return (pixel - 1) % 32; }
+uint16_t NumeralPixel(int glyph, int column) {
+    return static_cast<uint16_t>(glyph * 32 + column + 1);
+}
+int GlyphOf(uint16_t pixel) {
+    return (pixel - 1) / 32;
+}
+int ColumnOf(uint16_t pixel) {
+    return (pixel - 1) % 32;
+}
 
 void Fill(Surface* s, RECT r, uint16_t value) {
     for (int y = r.top; y < r.bottom; ++y)
@@ -42,7 +49,7 @@ void Fill(Surface* s, RECT r, uint16_t value) {
 }
 
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         backBuffer = std::make_unique<Surface>(256, 362);
@@ -66,8 +73,12 @@ protected:
 
         for (int g = 0; g < 16; ++g)
             for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 16; ++x) spriteSheet->At(16 * (g % 10) + x, 224 + 16 * (g / 10) + y) = NumeralPixel(g, x);
-        for (int g = 0; g < 50; ++g) Fill(backdrop.get(), {20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)}, BackdropGlyphColour);
+                for (int x = 0; x < 16; ++x)
+                    spriteSheet->At(16 * (g % 10) + x, 224 + 16 * (g / 10) + y) = NumeralPixel(g, x);
+        for (int g = 0; g < 50; ++g)
+            Fill(backdrop.get(),
+                 {20 * (g % 10), 168 + 20 * (g / 10), 20 * (g % 10) + 20, 188 + 20 * (g / 10)},
+                 BackdropGlyphColour);
         Fill(spriteSheet.get(), {0, 208, 88, 216}, MeterColour);
         Fill(spriteSheet.get(), {0, 0, 48, 24}, ShipColour);
         Fill(spriteSheet.get(), {0, 112, 12, 114}, StarColour);
@@ -150,15 +161,9 @@ TEST_F(ScreenTest, NumeralsAreSpelledAsTheNumberIsSpoken) {
         std::vector<int> glyphs;  // in reading order
     };
     const Case cases[] = {
-        {0, {}},
-        {10, {10}},
-        {11, {10, 1}},
-        {20, {2, 10}},
-        {100, {11}},
-        {105, {11, 5}},
-        {10000, {13}},
-        {11000, {13, 12}},
-        {12345, {13, 2, 12, 3, 11, 4, 10, 5}},
+        {0, {}},          {10, {10}},        {11, {10, 1}},
+        {20, {2, 10}},    {100, {11}},       {105, {11, 5}},
+        {10000, {13}},    {11000, {13, 12}}, {12345, {13, 2, 12, 3, 11, 4, 10, 5}},
         {59, {5, 10, 9}},
     };
     for (const Case& c : cases) {
@@ -224,13 +229,15 @@ TEST_F(ScreenTest, WaveWithNoAmplitudeIsAPlainCopyAndStopsBelowTheField) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) source.At(x, y) = static_cast<uint16_t>(1 + x + 8 * y);
     ClearBack();
-    EXPECT_EQ(_blitwave(BackBuffer, 10, 20, 123, 10, 0, &source, RECT{0, 0, 8, 4}, DDBLTFAST_NOCOLORKEY), DD_OK);
+    EXPECT_EQ(_blitwave(BackBuffer, 10, 20, 123, 10, 0, &source, RECT{0, 0, 8, 4}, DDBLTFAST_NOCOLORKEY),
+              DD_OK);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(backBuffer->At(10 + x, 20 + y), 1 + x + 8 * y);
 
     // Row 361 is drawn, row 362 is refused by the surface and ends the copy.
     ClearBack();
-    EXPECT_NE(_blitwave(BackBuffer, 10, 361, 0, 10, 0, &source, RECT{0, 0, 8, 4}, DDBLTFAST_NOCOLORKEY), DD_OK);
+    EXPECT_NE(_blitwave(BackBuffer, 10, 361, 0, 10, 0, &source, RECT{0, 0, 8, 4}, DDBLTFAST_NOCOLORKEY),
+              DD_OK);
     EXPECT_EQ(backBuffer->At(10, 361), 1);
     // A wave swinging the row left cuts it at the field's edge instead.
     ClearBack();
@@ -265,7 +272,7 @@ TEST_F(ScreenTest, CoastingShipStillScrollsTheStarsAndAStarWrapsPastTheBottom) {
     Game.tick = 3;
     ClearBack();
     _drawstars();
-    EXPECT_EQ(Game.starScroll, -8);  // 16 x sin 32 / 10000
+    EXPECT_EQ(Game.starScroll, -8);                 // 16 x sin 32 / 10000
     EXPECT_EQ(backBuffer->At(2, 100), StarColour);  // 258 with no shift is drawn at 2
     EXPECT_EQ(Stars[1].y, -16);
     EXPECT_LE(Stars[1].baseX, 258);
@@ -451,7 +458,6 @@ TEST_F(ScreenTest, TitleShowsItsBackdropAndEveryFrameReachesTheWindow) {
     EXPECT_EQ(primary->At(10, 41), 0);
 }
 
-
 TEST_F(ScreenTest, ScoreOfZeroShowsOnlyThePointsGlyphAndTheTitleKeepsTheLastScore) {
     struct Case {
         int score, pop;
@@ -486,24 +492,24 @@ TEST_F(ScreenTest, WheelPlacesEachGlyphOnItsTumblingEllipse) {
         int x, y;  // its cell's top-left corner
     };
     const Case cases[] = {
-        {0, 0, 25, 113, 111},   // base 87, the angle 87 - 180 wraps to 267
-        {0, 540, 25, 113, 209}, // the vertical angle runs with the clock mod 360: 180 + 267
-        {0, 540, 1, 137, 111},
-        {100, 0, 10, 8, 148},
-        {50, 7, 3, 14, 174},
+        {0, 0, 25, 113, 111},    // base 87, the angle 87 - 180 wraps to 267
+        {0, 540, 25, 113, 209},  // the vertical angle runs with the clock mod 360: 180 + 267
+        {0, 540, 1, 137, 111},  {100, 0, 10, 8, 148}, {50, 7, 3, 14, 174},
     };
     for (const Case& c : cases) {
         Fill(backdrop.get(), {0, 0, 256, 320}, 0);
         const uint16_t colour = 0x2345;
-        Fill(backdrop.get(), {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
-                              188 + 20 * (c.glyph / 10)},
+        Fill(backdrop.get(),
+             {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
+              188 + 20 * (c.glyph / 10)},
              colour);
         Game.mode = NameEntry;
         Game.shipY = c.position;
         fineClock = c.clock;
         ASSERT_NE(c.position / 4, c.glyph) << "the chosen glyph would show the cell again";
         _drawscreen();
-        EXPECT_EQ(TopLeft(colour), std::make_pair(c.x, c.y)) << c.position << " " << c.clock << " " << c.glyph;
+        EXPECT_EQ(TopLeft(colour), std::make_pair(c.x, c.y))
+            << c.position << " " << c.clock << " " << c.glyph;
         EXPECT_EQ(Count(colour), 20 * 20);
     }
 }
@@ -517,11 +523,8 @@ TEST_F(ScreenTest, AClockPastTheInt32CeilingDrawsAsItsAngle) {
         int32_t clock, sameAs;
     };
     const Case cases[] = {
-        {NameEntry, 0, -1, 359},
-        {NameEntry, 0, INT32_MIN, 232},  // -2147483648 = -5965232 x 360 - 128
-        {NameEntry, 0, INT32_MAX, 127},
-        {HighScores, 150, -1, 359},
-        {HighScores, 150, INT32_MAX, 127},
+        {NameEntry, 0, -1, 359},        {NameEntry, 0, INT32_MIN, 232},  // -2147483648 = -5965232 x 360 - 128
+        {NameEntry, 0, INT32_MAX, 127}, {HighScores, 150, -1, 359},     {HighScores, 150, INT32_MAX, 127},
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> frames[2];
@@ -547,11 +550,13 @@ TEST_F(ScreenTest, ChosenGlyphFollowsTheWheelPosition) {
         int position, glyph;
         bool chosen;
     };
-    const Case cases[] = {{0, 0, true}, {0, 1, false}, {3, 0, true}, {4, 1, true}, {199, 49, true}, {199, 48, false}};
+    const Case cases[] = {{0, 0, true}, {0, 1, false},   {3, 0, true},
+                          {4, 1, true}, {199, 49, true}, {199, 48, false}};
     for (const Case& c : cases) {
         Fill(backdrop.get(), {0, 0, 256, 320}, 0);
-        Fill(backdrop.get(), {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
-                              188 + 20 * (c.glyph / 10)},
+        Fill(backdrop.get(),
+             {20 * (c.glyph % 10), 168 + 20 * (c.glyph / 10), 20 * (c.glyph % 10) + 20,
+              188 + 20 * (c.glyph / 10)},
              BackdropGlyphColour);
         Game.mode = NameEntry;
         Game.shipY = c.position;
@@ -625,8 +630,8 @@ TEST_F(ScreenTest, ShipLeansWithTheSteeringAndIsClippedAtTheBottom) {
         int top, rows;
     };
     const Case cases[] = {
-        {-1, 100, 0, 100, 24}, {0, 100, 3, 103, 24}, {1, 100, 0, 100, 24},
-        {0, 346, 0, 346, 16},  // the first frame of a stage: partly below the field
+        {-1, 100, 0, 100, 24}, {0, 100, 3, 103, 24},
+        {1, 100, 0, 100, 24},  {0, 346, 0, 346, 16},  // the first frame of a stage: partly below the field
         {0, 362, 0, 362, 0},
     };
     for (const Case& c : cases) {
@@ -653,11 +658,10 @@ TEST_F(ScreenTest, TurningQuadSwingsAboutItsCornerWhileMaterialising) {
         int left, right, top, bottom;  // the covered pixels
     };
     const Case cases[] = {
-        {0, 0, 100, 148, 100, 148},
-        {0, 360, 100, 148, 100, 148},
-        {0, 90, 101, 147, 101, 147},   // about its centre
-        {0, -270, 101, 147, 101, 147}, // a turn below zero is the same quarter turn
-        {360, 90, 53, 100, 100, 147},  // about its top-left corner
+        {0, 0, 100, 148, 100, 148},    {0, 360, 100, 148, 100, 148},
+        {0, 90, 101, 147, 101, 147},    // about its centre
+        {0, -270, 101, 147, 101, 147},  // a turn below zero is the same quarter turn
+        {360, 90, 53, 100, 100, 147},   // about its top-left corner
         {360, 0, 100, 148, 100, 148},
     };
     for (const Case& c : cases) {
@@ -821,12 +825,12 @@ TEST_F(ScreenTest, StarsAtTheEdgesOfTheField) {
         int yAfter;
     };
     const Case cases[] = {
-        {50, 361, 0, 2, 361},       // its top row only
-        {50, 362, 0, 0, 362},       // wholly below the field
-        {50, 363, 0, 0, -16},       // wraps to the top
-        {257, 100, 8128, 2, 100},   // shift 254: slid to 255, one column left
-        {258, 100, 8128, 0, 100},   // slid to 256: refused, not wrapped to 0
-        {0, 100, -8160, 4, 100},    // shift -255: slid to -255, wrapped to 1
+        {50, 361, 0, 2, 361},      // its top row only
+        {50, 362, 0, 0, 362},      // wholly below the field
+        {50, 363, 0, 0, -16},      // wraps to the top
+        {257, 100, 8128, 2, 100},  // shift 254: slid to 255, one column left
+        {258, 100, 8128, 0, 100},  // slid to 256: refused, not wrapped to 0
+        {0, 100, -8160, 4, 100},   // shift -255: slid to -255, wrapped to 1
     };
     for (const Case& c : cases) {
         for (Star& s : Stars) s = Star{0, 0, -100};
@@ -858,7 +862,8 @@ TEST_F(ScreenTest, NumeralSpanBySize) {
         EXPECT_EQ(_drawnumber(128, 8, 59, c.size), 3);
         EXPECT_EQ(Span(NumeralPixel(5, 0)).first, c.left) << c.size;
         EXPECT_EQ(Painted({0, 0, 256, 362}), (c.right - c.left) * (c.bottom - c.top)) << c.size;
-        EXPECT_EQ(Painted({c.left, c.top, c.right, c.bottom}), (c.right - c.left) * (c.bottom - c.top)) << c.size;
+        EXPECT_EQ(Painted({c.left, c.top, c.right, c.bottom}), (c.right - c.left) * (c.bottom - c.top))
+            << c.size;
     }
 }
 
@@ -891,10 +896,10 @@ TEST_F(ScreenTest, RollNamesAndTitlesWaveAsTheRollRises) {
         int nameLeft, titleLeft;
     };
     const Case cases[] = {
-        {108, 0, 123, 17},   // cos[0] 10000, cos[24] 9135
-        {108, 6, 113, 1},    // cos[60] 5000, cos[84] 1045
-        {108, 3, 120, 11},   // cos[30] 8660, cos[54] 5877
-        {298, 0, 104, 0},    // at rest: no wave
+        {108, 0, 123, 17},  // cos[0] 10000, cos[24] 9135
+        {108, 6, 113, 1},   // cos[60] 5000, cos[84] 1045
+        {108, 3, 120, 11},  // cos[30] 8660, cos[54] 5877
+        {298, 0, 104, 0},   // at rest: no wave
     };
     for (const Case& c : cases) {
         ClearBack();
@@ -952,11 +957,9 @@ TEST_F(ScreenTest, TurningFigureFacesTheViewerFromEitherSide) {
         uint16_t leftColour;  // 0: nothing drawn
     };
     const Case cases[] = {
-        {0, 128, 181, 0x1111},
-        {180, 128, 181, 0x2222},  // seen from behind: mirrored
-        {90, 128, 181, 0},        // edge-on
-        {270, 128, 181, 0},
-        {0, -32, -32, 0},         // where the ending starts: off the field
+        {0, 128, 181, 0x1111}, {180, 128, 181, 0x2222},  // seen from behind: mirrored
+        {90, 128, 181, 0},                               // edge-on
+        {270, 128, 181, 0},    {0, -32, -32, 0},         // where the ending starts: off the field
     };
     for (const Case& c : cases) {
         Game = GameState{};
@@ -1002,7 +1005,6 @@ TEST_F(ScreenTest, StruckShipShowsTheFrameOfItsFlash) {
     }
 }
 
-
 // The context tags of the drawing's trace lines, in the order they came.
 std::vector<std::string> tracedTags;
 void KeepDrawingTag(const char* line) {
@@ -1028,12 +1030,17 @@ TEST_F(ScreenTest, FailedBlitsAreTracedWithTheirTagsInDrawingOrder) {
     nameEntry.push_back("_drawscreen,e");
     const std::vector<Case> cases = {
         {"title drawn", Title, None, {}},
-        {"title, lost back buffer", Title, Back, {"_drawscreen,a", "_drawscreen,b", "_drawscreen,g", "_drawscreen,h"}},
+        {"title, lost back buffer",
+         Title,
+         Back,
+         {"_drawscreen,a", "_drawscreen,b", "_drawscreen,g", "_drawscreen,h"}},
         {"title, lost sprites", Title, Sprites, {"_drawscreen,g"}},
         {"title, lost backdrop", Title, Backdrop, {"_drawscreen,b"}},
         {"title, lost window", Title, Window, {"_drawscreen,h"}},
         {"play drawn", Playing, None, {}},
-        {"play, lost sprites", Playing, Sprites,
+        {"play, lost sprites",
+         Playing,
+         Sprites,
          {"_drawmaingame,a", "_drawmaingame,b", "_drawmaingame,e", "_drawscreen,g"}},
         {"name entry, lost backdrop", NameEntry, Backdrop, nameEntry},
     };
@@ -1066,11 +1073,12 @@ TEST_F(ScreenTest, FailedBlitsAreTracedWithTheirTagsInDrawingOrder) {
     SetTraceListener(nullptr);
 }
 
-
 // The flying copy a reference manager makes from the given call, compared field by field.
-void ExpectFlyingCopy(const BulletSlot& got, int x, int y, int targetX, int targetY, int glyph, const char* what) {
+void ExpectFlyingCopy(const BulletSlot& got, int x, int y, int targetX, int targetY, int glyph,
+                      const char* what) {
     BulletManager reference;
-    const RECT cell = {20 * (glyph % 10), 168 + 20 * (glyph / 10), 20 * (glyph % 10) + 20, 188 + 20 * (glyph / 10)};
+    const RECT cell = {20 * (glyph % 10), 168 + 20 * (glyph / 10), 20 * (glyph % 10) + 20,
+                       188 + 20 * (glyph / 10)};
     reference.FireCarried(x, y, targetX, targetY, 0, 1, cell, 8);
     const BulletSlot& want = reference.slots[0];
     EXPECT_TRUE(got.active && got.carried) << what;
@@ -1121,7 +1129,6 @@ TEST_F(ScreenTest, FlyingGlyphsTakeTheirRandomTargetsInDrawOrder) {
     }
 }
 
-
 TEST_F(ScreenTest, StarsAreSeededStarByStarAndAWrappedStarDrawsItsNewPlace) {
     _srand(5);
     int r[300];
@@ -1148,7 +1155,6 @@ TEST_F(ScreenTest, StarsAreSeededStarByStarAndAWrappedStarDrawsItsNewPlace) {
     EXPECT_EQ(Stars[10].y, -16);
     EXPECT_EQ(Stars[40].layer, 9);
 }
-
 
 TEST_F(ScreenTest, CaptionsShowOverTheWhiteFlashOfALightningBurst) {
     constexpr uint16_t CaptionColour = 0x0C63;

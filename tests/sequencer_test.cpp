@@ -1,6 +1,5 @@
 // The FluidSynth sequencer, rendered offline: no audio device is opened.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -46,7 +45,7 @@ std::vector<uint8_t> ShortMidi(const std::vector<uint8_t>& keys) {
 }
 
 class SequencerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/mofu_sequencer_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -67,7 +66,9 @@ protected:
         std::fclose(file);
     }
 
-    uint32_t Send(const std::string& command) { return sequencer.SendCommand(command.c_str(), reply, sizeof reply, true); }
+    uint32_t Send(const std::string& command) {
+        return sequencer.SendCommand(command.c_str(), reply, sizeof reply, true);
+    }
     std::string Mode() {
         Send("status Target mode");
         return reply;
@@ -99,8 +100,8 @@ protected:
 };
 
 TEST_F(SequencerTest, PlaysToTheEndAudiblyAndNotifiesSuccess) {
-    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u) << "soundfont: "
-                                                                                 << FluidSequencer::ChooseSoundFont();
+    ASSERT_EQ(Send("open sequencer!" + Path("tune.mid") + " alias Target "), 0u)
+        << "soundfont: " << FluidSequencer::ChooseSoundFont();
     EXPECT_EQ(Mode(), "stopped");
     ASSERT_EQ(Send("play Target from 0 Notify"), 0u);
     EXPECT_EQ(Mode(), "playing");
@@ -224,7 +225,8 @@ TEST_F(SequencerTest, ReplyIsCutToItsBuffer) {
 
 TEST_F(SequencerTest, FileThatPlaysNothingEndsInFailureNotALoop) {
     // A header and a track chunk that claims more than the file holds.
-    Write("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0x40, 0});
+    Write("broken.mid",
+          {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0x40, 0});
     const uint32_t opened = Send("open sequencer!" + Path("broken.mid") + " alias Target ");
     if (opened != 0) {
         EXPECT_EQ(opened, MCIERR_INVALID_FILE);
@@ -282,9 +284,11 @@ TEST(SequencerSoundFont, EnvironmentChoosesTheSoundFont) {
     std::fclose(file);
     FluidSequencer sequencer(false);
     char reply[50];
-    EXPECT_EQ(sequencer.SendCommand(("open sequencer!" + path + " alias Target ").c_str(), reply, sizeof reply, false),
+    EXPECT_EQ(sequencer.SendCommand(("open sequencer!" + path + " alias Target ").c_str(), reply,
+                                    sizeof reply, false),
               MCIERR_CANNOT_LOAD_DRIVER);
-    EXPECT_EQ(sequencer.SendCommand("status Target mode", reply, sizeof reply, false), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(sequencer.SendCommand("status Target mode", reply, sizeof reply, false),
+              MCIERR_INVALID_DEVICE_NAME);
     unsetenv("MOFU_SOUNDFONT");
     std::remove(path.c_str());
     rmdir(pattern);
@@ -303,7 +307,7 @@ TEST_F(SequencerTest, WithoutOutputCommandsAreAnsweredButNothingSoundsOrEnds) {
     struct Step {
         std::string command;
         uint32_t error;
-        const char* mode;  // the status reply afterwards; null: no device is open
+        const char* mode;                // the status reply afterwards; null: no device is open
         std::vector<uint32_t> notified;  // every notification so far
     };
     const std::vector<Step> steps = {

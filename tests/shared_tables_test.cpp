@@ -5,10 +5,14 @@
 
 TEST(TrigTableTest, ValuesFallOneShortWhereThePiOfTheGameSaysSo) {
     _buildtrigtable();
-    struct Case { int degrees; int32_t cos; int32_t sin; };
+    struct Case {
+        int degrees;
+        int32_t cos;
+        int32_t sin;
+    };
     const Case cases[] = {
-        {0, 10000, 0}, {1, 9998, 174}, {30, 8660, 4999}, {45, 7071, 7071},
-        {60, 5000, 8660}, {90, 0, 9999}, {180, -9999, 0}, {270, 0, -9999},
+        {0, 10000, 0},    {1, 9998, 174}, {30, 8660, 4999}, {45, 7071, 7071},
+        {60, 5000, 8660}, {90, 0, 9999},  {180, -9999, 0},  {270, 0, -9999},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrigCos[c.degrees], c.cos) << c.degrees;

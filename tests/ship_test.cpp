@@ -1,5 +1,7 @@
 // The play step: shots and their power, armour, kills, the shot limit, the ship's movement,
 // the collision grid and the ship's death.
+#include "game/ship.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include "enemies/slots.h"
 #include "enemies/stage.h"
 #include "game/modes.h"
-#include "game/ship.h"
 #include "game/state.h"
 #include "platform/host/host.h"
 #include "platform/surface.h"
@@ -20,10 +21,12 @@ namespace {
 
 constexpr int KeyZ = 0x5A;
 std::vector<int> modeChanges;
-void recordMode(int, int after) { modeChanges.push_back(after); }
+void recordMode(int, int after) {
+    modeChanges.push_back(after);
+}
 
 class PlayStep : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         Game = GameState{};
@@ -95,7 +98,7 @@ TEST_F(PlayStep, ShotPowerFollowsTheTappingMeter) {
         int meter;
         int power;
     };
-    const Case cases[] = {{-500, 1}, {-1, 1}, {0, 1},  {21, 1}, {22, 2}, {43, 2},
+    const Case cases[] = {{-500, 1}, {-1, 1}, {0, 1},  {21, 1}, {22, 2},  {43, 2},
                           {44, 3},   {65, 3}, {66, 4}, {88, 4}, {1000, 4}};
     for (const Case& c : cases) {
         SetUp();
@@ -166,9 +169,8 @@ TEST_F(PlayStep, ArmourStopsOrWeakensTheShot) {
         {1, 3, 5, 5, 0, 0},  // stopped by the armour
         {4, 3, 5, 4, 0, 0},  // one point through the armour
         {3, 3, 5, 5, 0, 0},  // nothing left after the armour: no damage, the shot is spent
-        {2, 1, 5, 4, 0, 0},
-        {4, 1, 3, 0, 0, 1},  // exactly enough: destroyed, nothing left
-        {4, 0, 2, 0, 2, 1},  // destroyed, flies on with 2
+        {2, 1, 5, 4, 0, 0}, {4, 1, 3, 0, 0, 1},  // exactly enough: destroyed, nothing left
+        {4, 0, 2, 0, 2, 1},                      // destroyed, flies on with 2
     };
     for (const Case& c : cases) {
         SetUp();
@@ -189,7 +191,7 @@ TEST_F(PlayStep, ArmourStopsOrWeakensTheShot) {
 }
 
 TEST_F(PlayStep, AShotKillsOneEnemyAndFliesOnIntoASecond) {
-    place(0, 100, 100, 2, 0);      // in the shot's path now
+    place(0, 100, 100, 2, 0);                  // in the shot's path now
     EnemySlot& far = place(1, 100, 20, 5, 0);  // cells rows 10 .. 29, further up
     shots[0] = {4, 110, 125};
     _playstep();
@@ -205,8 +207,8 @@ TEST_F(PlayStep, AShotKillsOneEnemyAndFliesOnIntoASecond) {
 TEST_F(PlayStep, AScanDamagesEachEnemyOnceAndFliesOnIntoTheNext) {
     // The shot (power 4) covers rows 60 .. 63 after its move: three rows of the first enemy,
     // then one of the second, in the same scan.
-    place(0, 100, 86, 1, 0);                         // rows 43 .. 62
-    EnemySlot& second = place(1, 100, 126, 10, 0);   // rows 63 .. 82
+    place(0, 100, 86, 1, 0);                        // rows 43 .. 62
+    EnemySlot& second = place(1, 100, 126, 10, 0);  // rows 63 .. 82
     shots[0] = {4, 110, 125};
     _playstep();
     EXPECT_EQ(Game.score, 1);
@@ -280,8 +282,8 @@ TEST_F(PlayStep, TheShipStaysInsideItsLimits) {
         int expectX, expectY;
     };
     const Case cases[] = {
-        {0, 0, -1, -1, 0, 0},          {1, 1, -1, -1, 0, 0},     {240, 338, 1, 1, 240, 338},
-        {239, 337, 1, 1, 240, 338},    {100, 100, 1, -1, 102, 99}, {100, 346, 0, 0, 100, 338},
+        {0, 0, -1, -1, 0, 0},       {1, 1, -1, -1, 0, 0},       {240, 338, 1, 1, 240, 338},
+        {239, 337, 1, 1, 240, 338}, {100, 100, 1, -1, 102, 99}, {100, 346, 0, 0, 100, 338},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -358,8 +360,8 @@ TEST_F(PlayStep, AnEnemyAtAnOddNegativePositionHalvesTowardZero) {
 TEST_F(PlayStep, TheShipIsStampedLastOverEnemies) {
     place(0, 100, 190, 1, 0);  // cells 50 .. 81, 95 .. 114
     place(1, 110, 190, 1, 0);  // overlaps the first; the later slot wins
-    Game.shipX = 121;  // rounded down to cell 60
-    Game.shipY = 201;  // cell 100
+    Game.shipX = 121;          // rounded down to cell 60
+    Game.shipY = 201;          // cell 100
     _buildgrid();
     EXPECT_EQ(cell(52, 100), 1);
     EXPECT_EQ(cell(56, 100), 2);
@@ -448,7 +450,7 @@ TEST_F(PlayStep, EnemiesMoveInEveryStepAliveOrNot) {
 
 // Bullets reaching the ship, and shots meeting bullets.
 class ShipAndBullets : public PlayStep {
-protected:
+  protected:
     void SetUp() override {
         PlayStep::SetUp();
         for (int y = 0; y < 16; ++y)
@@ -457,7 +459,9 @@ protected:
         fineClock = 1000;  // held still: the bullets stay where they are put
     }
     // A bullet lying over the ship's hit box.
-    void bulletOnShip(int kind, int cls) { Bullets->FireAimed(Game.shipX, Game.shipY, Game.shipX, 0, kind, cls, 7); }
+    void bulletOnShip(int kind, int cls) {
+        Bullets->FireAimed(Game.shipX, Game.shipY, Game.shipX, 0, kind, cls, 7);
+    }
     int liveBullets() const {
         int n = 0;
         for (const BulletSlot& b : Bullets->slots) n += b.active ? 1 : 0;
@@ -527,9 +531,9 @@ TEST(PlayerMask, EachSolidPixelMarksItsCell) {
     // The supplied picture: a 4 x 4 square at (4, 2) of the rectangle.
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) sheet.At(4 + x, 24 + 2 + y) = 0x7FFF;
-    sheet.At(15, 24 + 23) = 0x0001;   // the last cell
-    sheet.At(0, 24 + 23) = 0x7C00;    // bright red: its low byte is zero, so it is not solid
-    sheet.At(0, 23) = 0x7FFF;         // outside the rectangle
+    sheet.At(15, 24 + 23) = 0x0001;  // the last cell
+    sheet.At(0, 24 + 23) = 0x7C00;   // bright red: its low byte is zero, so it is not solid
+    sheet.At(0, 23) = 0x7FFF;        // outside the rectangle
     uint8_t mask[96] = {};
     _buildplayermask(&sheet, mask, rect);
     std::vector<int> solid;

@@ -1,6 +1,7 @@
 // The sound bank's slots, eviction and restart rules, over a recording sound device.
-#include <gtest/gtest.h>
+#include "platform/sound_bank.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/sound_bank.h"
 #include "platform/trace.h"
 
 namespace {
@@ -25,11 +25,12 @@ bool DeviceFails = false;
 bool LevelFails = false;
 
 class RecordingBuffer final : public SoundBuffer {
-public:
+  public:
     explicit RecordingBuffer(uint32_t bytes) : number(NextBufferNumber++), bytes(bytes, 0xEE) {}
 
     HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) override {
-        Note("play " + std::to_string(reserved) + " " + std::to_string(priority) + " " + std::to_string(flags));
+        Note("play " + std::to_string(reserved) + " " + std::to_string(priority) + " " +
+             std::to_string(flags));
         playing = true;
         return DS_OK;
     }
@@ -50,8 +51,8 @@ public:
         Note("pan " + std::to_string(pan));
         return DS_OK;
     }
-    HRESULT Lock(uint32_t offset, uint32_t size, void** region1, uint32_t* bytes1, void** region2, uint32_t* bytes2,
-                 uint32_t) override {
+    HRESULT Lock(uint32_t offset, uint32_t size, void** region1, uint32_t* bytes1, void** region2,
+                 uint32_t* bytes2, uint32_t) override {
         Note("lock " + std::to_string(offset) + " " + std::to_string(size));
         if (FailLocks) return DSERR_GENERIC;
         // A split lock hands out the last three bytes first, then the rest from the start,
@@ -81,7 +82,7 @@ public:
 };
 
 class RecordingDevice final : public SoundDevice {
-public:
+  public:
     HRESULT SetCooperativeLevel(uint32_t level) override {
         Log.push_back("level " + std::to_string(level));
         return LevelFails ? DSERR_GENERIC : DS_OK;
@@ -89,7 +90,8 @@ public:
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, SoundBuffer** out) override {
         *out = nullptr;
         Log.push_back("create " + std::to_string(desc->dwSize) + " " + std::to_string(desc->dwFlags) + " " +
-                      std::to_string(desc->dwBufferBytes) + " rate " + std::to_string(desc->lpwfxFormat->nSamplesPerSec));
+                      std::to_string(desc->dwBufferBytes) + " rate " +
+                      std::to_string(desc->lpwfxFormat->nSamplesPerSec));
         if (RefuseNextBuffer) {
             RefuseNextBuffer = false;
             return DSERR_BADFORMAT;
@@ -111,7 +113,9 @@ HRESULT MakeRecordingDevice(SoundDevice** out) {
     return DS_OK;
 }
 
-void ListenToTrace(const char* line) { TraceLines.emplace_back(line); }
+void ListenToTrace(const char* line) {
+    TraceLines.emplace_back(line);
+}
 
 // A tiny valid WAV whose samples are the given bytes and whose rate tells files apart.
 void WriteWave(const char* name, uint32_t rate, const std::vector<uint8_t>& samples) {
@@ -145,17 +149,20 @@ void WriteWave(const char* name, uint32_t rate, const std::vector<uint8_t>& samp
     std::fclose(file);
 }
 
-std::string Name(int i) { return "s" + std::to_string(i) + ".wav"; }
+std::string Name(int i) {
+    return "s" + std::to_string(i) + ".wav";
+}
 
 class SoundBankTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/mofu_sound_bank_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
         ASSERT_EQ(chdir(folder.c_str()), 0);
-        for (int i = 1; i <= 12; ++i) WriteWave(Name(i).c_str(), 8000 + static_cast<uint32_t>(i), {1, 2, 3, 4, 5, 6});
+        for (int i = 1; i <= 12; ++i)
+            WriteWave(Name(i).c_str(), 8000 + static_cast<uint32_t>(i), {1, 2, 3, 4, 5, 6});
         Log.clear();
         TraceLines.clear();
         NextBufferNumber = 1;
@@ -177,7 +184,9 @@ protected:
         rmdir(folder.c_str());
     }
 
-    static RecordingBuffer* BufferOf(int slot) { return static_cast<RecordingBuffer*>(SoundBank.slots[slot].buffer); }
+    static RecordingBuffer* BufferOf(int slot) {
+        return static_cast<RecordingBuffer*>(SoundBank.slots[slot].buffer);
+    }
     static int Play(int i) { return _playsound(Name(i).c_str(), 0, i); }
     static void FinishAll() {
         for (SoundSlot& slot : SoundBank.slots) {
@@ -191,8 +200,8 @@ protected:
 
 TEST_F(SoundBankTest, FirstPlayLoadsTheFileIntoAStaticBufferAndPlaysItOnce) {
     EXPECT_EQ(Play(1), 1);
-    const std::vector<std::string> expected = {
-        "create 20 65762 6 rate 8001", "buffer 1 lock 0 6", "buffer 1 unlock 6 0", "buffer 1 play 0 0 0"};
+    const std::vector<std::string> expected = {"create 20 65762 6 rate 8001", "buffer 1 lock 0 6",
+                                               "buffer 1 unlock 6 0", "buffer 1 play 0 0 0"};
     EXPECT_EQ(Log, expected);
     EXPECT_EQ(SoundBank.slots[0].channelId, 1);
     EXPECT_EQ(SoundBank.slots[0].playCount, 1);
@@ -256,9 +265,11 @@ TEST_F(SoundBankTest, VictimIsTheStrictlyLeastPlayedLowestSlot) {
         {"SmallestCountWins", {5, 4, 3, 9, 9, 9, 9, 9, 2, 9}, 8},
         {"TiesGoToTheLowestSlot", {7, 3, 9, 3, 9, 9, 9, 9, 9, 3}, 1},
         {"NewlyLoadedCountsZero", {4, 4, 4, 4, 0, 4, 4, 4, 4, 4}, 4},
-        {"AllAtTheBoundOrAboveGiveSlotZero", {100000, 100001, 200000, 100000, 100000, 100000, 100000, 100000,
-                                              100000, 100000}, 0},
-        {"JustUnderTheBoundIsFound", {100000, 100000, 100000, 99999, 100000, 100000, 100000, 100000, 100000, 100000},
+        {"AllAtTheBoundOrAboveGiveSlotZero",
+         {100000, 100001, 200000, 100000, 100000, 100000, 100000, 100000, 100000, 100000},
+         0},
+        {"JustUnderTheBoundIsFound",
+         {100000, 100000, 100000, 99999, 100000, 100000, 100000, 100000, 100000, 100000},
          3},
     };
     for (const Case& c : cases) {
@@ -356,7 +367,8 @@ TEST_F(SoundBankTest, SamplesAreCopiedIntoBothRegionsOfASplitLock) {
 TEST_F(SoundBankTest, FailedLockLeavesTheBufferSilentButLoaded) {
     FailLocks = true;
     EXPECT_EQ(Play(1), 1);
-    EXPECT_EQ(Log, (std::vector<std::string>{"create 20 65762 6 rate 8001", "buffer 1 lock 0 6", "buffer 1 play 0 0 0"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"create 20 65762 6 rate 8001", "buffer 1 lock 0 6",
+                                             "buffer 1 play 0 0 0"}));
     EXPECT_EQ(SoundBank.busy, 0);
 }
 

@@ -1,4 +1,6 @@
 // The stage map file, its loader and the row scheduler; and the shipped first stage.
+#include "enemies/stage.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 
 #include "enemies/bullets.h"
 #include "enemies/slots.h"
-#include "enemies/stage.h"
 #include "game/state.h"
 #include "platform/host/headless_host.h"
 #include "platform/random.h"
@@ -58,7 +59,8 @@ void setMap(int32_t columns, const std::vector<std::vector<int16_t>>& rows) {
     StageMap.rows = static_cast<int32_t>(rows.size());
     std::memset(StageMap.cells, 0, sizeof StageMap.cells);
     for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t k = 0; k < rows[r].size(); ++k) StageMap.cells[r * static_cast<size_t>(columns) + k] = rows[r][k];
+        for (size_t k = 0; k < rows[r].size(); ++k)
+            StageMap.cells[r * static_cast<size_t>(columns) + k] = rows[r][k];
 }
 
 int liveEnemies() {
@@ -75,7 +77,7 @@ std::vector<int> liveXs() {
 }
 
 class Stage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _buildtrigtable();
         _srand(1);
@@ -359,7 +361,7 @@ TEST(StageFileNames, BothStagesAreTheFirstStage) {
 
 // The shipped stage.
 class ShippedStage : public Stage {
-protected:
+  protected:
     void SetUp() override {
         Stage::SetUp();
         bytes = readFile(std::string(MOFU_SOURCE_DIR) + "/data/stage1.mmp");
@@ -396,7 +398,8 @@ TEST_F(ShippedStage, LastsSeveralMinutes) {
 }
 
 TEST_F(ShippedStage, UsesEveryOrdinaryType) {
-    for (int16_t type = 0; type <= 12; ++type) EXPECT_FALSE(playRowsOf(static_cast<int16_t>(type + 1)).empty()) << type;
+    for (int16_t type = 0; type <= 12; ++type)
+        EXPECT_FALSE(playRowsOf(static_cast<int16_t>(type + 1)).empty()) << type;
 }
 
 TEST_F(ShippedStage, TheBossesStandWhereTheStageNeedsThem) {

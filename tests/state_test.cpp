@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "game/state.h"
+
+#include <gtest/gtest.h>
 
 TEST(GameModeTest, ModeValuesAreTheGamesOwn) {
     EXPECT_EQ(Title, 0);

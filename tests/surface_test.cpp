@@ -85,7 +85,9 @@ struct WideKeyCase {
     uint16_t outside[3];
 };
 
-bool InRange(uint16_t p, const DDCOLORKEY& k) { return p >= k.dwColorSpaceLowValue && p <= k.dwColorSpaceHighValue; }
+bool InRange(uint16_t p, const DDCOLORKEY& k) {
+    return p >= k.dwColorSpaceLowValue && p <= k.dwColorSpaceHighValue;
+}
 
 constexpr WideKeyCase WideKeys[] = {
     {"black", {0, 0}, {0, 0, 0}, {1, 0x7FFF, 0x8000}},
@@ -118,8 +120,8 @@ TEST(Surface, KeyedCopiesOfWideRowsKeepTheTargetUnderKeyPixels) {
                         const bool covered = y >= 1 && sx >= offset && sx < offset + width;
                         const uint16_t expected =
                             covered && !InRange(src.At(sx, y - 1), c.key) ? src.At(sx, y - 1) : 0x2222;
-                        ASSERT_EQ(dst.At(x, y), expected) << c.name << " width " << width << " offset " << offset
-                                                          << " at " << x << "," << y;
+                        ASSERT_EQ(dst.At(x, y), expected) << c.name << " width " << width << " offset "
+                                                          << offset << " at " << x << "," << y;
                     }
             }
         }
@@ -231,7 +233,8 @@ TEST(Surface, ColorFillOfAnyWidthStaysInsideItsRectangle) {
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 33; ++x) {
                     const bool inside = y == 1 && x >= left && x < left + width;
-                    ASSERT_EQ(s.At(x, y), inside ? 0x7C1F : 0x0101) << width << " from " << left << " at " << x;
+                    ASSERT_EQ(s.At(x, y), inside ? 0x7C1F : 0x0101)
+                        << width << " from " << left << " at " << x;
                 }
         }
     }
@@ -317,9 +320,10 @@ TEST(Surface, ScaledCopyWithSourceKeyLeavesKeyPixels) {
 TEST(Surface, EnlargedKeyedCopyTakesTheNearestPixelOrLeavesTheTarget) {
     Surface sheet(20, 6);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 20; ++x) sheet.At(x, y) = (x + y) % 4 == 0 ? 0 : static_cast<uint16_t>(1 + y * 20 + x);
+        for (int x = 0; x < 20; ++x)
+            sheet.At(x, y) = (x + y) % 4 == 0 ? 0 : static_cast<uint16_t>(1 + y * 20 + x);
     const RECT from{3, 1, 16, 5};  // 13 x 4
-    const RECT to{2, 1, 67, 21};  // 65 x 20, five times larger
+    const RECT to{2, 1, 67, 21};   // 65 x 20, five times larger
     Surface field(70, 24);
     FillAll(field, 0x3333);
     ASSERT_EQ(field.Blt(&to, &sheet, &from, DDBLT_KEYSRC, nullptr), DD_OK);

@@ -1,12 +1,12 @@
 #include "platform/texture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -88,13 +88,14 @@ std::vector<uint8_t> MakeBmp(int width, int height, int colours) {
     Put16(out, 28, 8);
     Put32(out, 46, static_cast<uint32_t>(colours));
     for (int i = 0; i < colours; ++i) {
-        out[54 + 4 * i] = 4;  // blue
+        out[54 + 4 * i] = 4;                                  // blue
         out[55 + 4 * i] = static_cast<uint8_t>(255 - 8 * i);  // green
-        out[56 + 4 * i] = static_cast<uint8_t>(8 * i);  // red
+        out[56 + 4 * i] = static_cast<uint8_t>(8 * i);        // red
     }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out[offset + static_cast<std::size_t>(height - 1 - y) * rowBytes + x] = static_cast<uint8_t>((x + y) % colours);
+            out[offset + static_cast<std::size_t>(height - 1 - y) * rowBytes + x] =
+                static_cast<uint8_t>((x + y) % colours);
     return out;
 }
 
@@ -169,7 +170,8 @@ struct PaletteCase {
 
 TEST(Texture, PaletteKindFollowsTheColourCount) {
     Platform platform;
-    const PaletteCase cases[] = {{2, DDPCAPS_4BIT}, {16, DDPCAPS_4BIT}, {17, DDPCAPS_8BIT}, {256, DDPCAPS_8BIT}};
+    const PaletteCase cases[] = {
+        {2, DDPCAPS_4BIT}, {16, DDPCAPS_4BIT}, {17, DDPCAPS_8BIT}, {256, DDPCAPS_8BIT}};
     for (const PaletteCase& c : cases) {
         const std::vector<uint8_t> file = MakeBmp(4, 4, c.colours);
         BmpImage bitmap;
@@ -274,7 +276,8 @@ TEST(Texture, NoAcceptableFormatFailsTheLoad) {
 }
 
 HRESULT FailTextureSurfaces(const PlatformCallInfo& info) {
-    return info.call == PlatformCall::CreateSurface && (info.caps & DDSCAPS_TEXTURE) != 0 ? DDERR_OUTOFMEMORY : DD_OK;
+    return info.call == PlatformCall::CreateSurface && (info.caps & DDSCAPS_TEXTURE) != 0 ? DDERR_OUTOFMEMORY
+                                                                                          : DD_OK;
 }
 
 TEST(Texture, FailedSurfaceFailsTheLoadAndKeepsNothing) {

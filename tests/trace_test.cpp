@@ -1,18 +1,18 @@
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/surface.h"
@@ -20,7 +20,9 @@
 namespace {
 
 std::vector<std::string> Lines;
-void Collect(const char* line) { Lines.emplace_back(line); }
+void Collect(const char* line) {
+    Lines.emplace_back(line);
+}
 
 struct Listening {
     Listening() {
@@ -218,7 +220,8 @@ TEST(ErrorNames, RowsNameTheirCodesInTableOrder) {
     };
     ASSERT_EQ(std::size(rows), ErrorNameTable.size());
     for (std::size_t i = 0; i < ErrorNameTable.size(); ++i) {
-        EXPECT_EQ(static_cast<uint32_t>(ErrorNameTable[i].code), rows[i].code) << "row " << i << " " << rows[i].name;
+        EXPECT_EQ(static_cast<uint32_t>(ErrorNameTable[i].code), rows[i].code)
+            << "row " << i << " " << rows[i].name;
         const std::string text = ErrorNameTable[i].text;
         const std::string name = rows[i].name;
         // The name, then a blank, a comma or the separator's "//": never a longer name.
@@ -241,7 +244,8 @@ std::size_t ShiftJisBytes(const std::string& text) {
         }
         const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         uint32_t point = c & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
-        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (text[i + k] & 0x3F);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            point = point << 6 | (text[i + k] & 0x3F);
         bytes += point >= 0xFF61 && point <= 0xFF9F ? 1 : 2;
         i += length;
     }
@@ -277,7 +281,8 @@ TEST(ErrorNames, CodesNameTheirRows) {
         {0x88760096, "DDERR_INVALIDRECT  ,// 与えられた矩形が無効である。 "},
         {0x887601C2, "DDERR_SURFACELOST  ,// "},
         {0x887601AE, "DDERR_SURFACEBUSY  ,// "},
-        {0x8876017C, "DDERR_OUTOFVIDEOMEMORY  ,// DirectDrawが処理を行うのに十分なディスプレイ メモリがない。 "},
+        {0x8876017C,
+         "DDERR_OUTOFVIDEOMEMORY  ,// DirectDrawが処理を行うのに十分なディスプレイ メモリがない。 "},
         {0x88760248, "DDERR_NOTLOCKED  ,// "},
     };
     for (const CodeCase& c : cases) {
@@ -364,7 +369,8 @@ TEST(Strings, EqualLengthAndCopy) {
 
 TEST(AppendError, AddsLinesToTheFileInTheCurrentDirectory) {
     const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mofu_trace_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mofu_trace_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::filesystem::remove("error.txt");

@@ -73,7 +73,8 @@ std::vector<ParseCase> ParseCases() {
         {"OddDataSizeIsKept", Riff({fmt, Chunk("data", OddSamples)}), 1, 3, 9},
         {"DataBeforeFmtIsAccepted", Riff({data, fmt}), 1, 8, 1},
         {"EmptyDataBeforeFmtIsReplacedByALaterOne", Riff({Chunk("data", {}), fmt, data}), 1, 8, 1},
-        {"FmtShorterThan14FailsTheWholeParse", Riff({Chunk("fmt ", FmtBody(1, 1, 22050, 16, 12)), data}), 0, 0, 0},
+        {"FmtShorterThan14FailsTheWholeParse", Riff({Chunk("fmt ", FmtBody(1, 1, 22050, 16, 12)), data}), 0,
+         0, 0},
         {"FmtOf14IsEnough", Riff({Chunk("fmt ", FmtBody(1, 1, 22050, 16, 14)), data}), 1, 8, 1},
         {"SecondFmtIsSkipped", Riff({fmt, Chunk("fmt ", FmtBody(1, 1, 22050, 16, 2)), data}), 1, 8, 1},
         {"NoDataFails", Riff({fmt}), 0, 0, 0},
@@ -119,7 +120,8 @@ TEST(ParseWave, ChunkWalkCases) {
         format.nChannels = 99;
         const uint8_t* data = reinterpret_cast<const uint8_t*>(&format);
         uint32_t dataSize = 77;
-        const int result = _parsewave(exact.get(), static_cast<uint32_t>(c.image.size()), &format, &data, &dataSize);
+        const int result =
+            _parsewave(exact.get(), static_cast<uint32_t>(c.image.size()), &format, &data, &dataSize);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(dataSize, c.dataSize);
         if (c.expected == 1) {
@@ -156,7 +158,8 @@ TEST(ParseWave, ReadsAWavFromTheSystemSounds) {
     Bytes image;
     uint8_t chunk[4096];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) image.insert(image.end(), chunk, chunk + got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        image.insert(image.end(), chunk, chunk + got);
     std::fclose(file);
     WAVEFORMATEX format{};
     const uint8_t* data = nullptr;
@@ -191,7 +194,7 @@ WAVEFORMATEX Format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bit
 }
 
 class MixerBuffers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(_createofflinemixerdevice(&device), DS_OK); }
     void TearDown() override {
         for (SoundBuffer* buffer : made) buffer->Release();
@@ -232,14 +235,10 @@ TEST_F(MixerBuffers, UnconvertibleFormatsAreRefusedAtCreation) {
     WAVEFORMATEX badAlign = Format(1, 2, 22050, 16);
     badAlign.nBlockAlign = 3;
     const Case cases[] = {
-        {"FloatSamples", Format(3, 1, 22050, 32), 64},
-        {"Compressed", Format(2, 1, 22050, 4), 64},
-        {"NoChannels", Format(1, 0, 22050, 16), 64},
-        {"SixChannels", Format(1, 6, 22050, 16), 60},
-        {"RateZero", Format(1, 1, 0, 16), 64},
-        {"TwentyFourBits", Format(1, 1, 22050, 24), 63},
-        {"BitsMissing", Format(1, 1, 22050, 0), 64},
-        {"BlockSizeDoesNotFit", badAlign, 64},
+        {"FloatSamples", Format(3, 1, 22050, 32), 64}, {"Compressed", Format(2, 1, 22050, 4), 64},
+        {"NoChannels", Format(1, 0, 22050, 16), 64},   {"SixChannels", Format(1, 6, 22050, 16), 60},
+        {"RateZero", Format(1, 1, 0, 16), 64},         {"TwentyFourBits", Format(1, 1, 22050, 24), 63},
+        {"BitsMissing", Format(1, 1, 22050, 0), 64},   {"BlockSizeDoesNotFit", badAlign, 64},
         {"NoSamples", Format(1, 1, 22050, 16), 0},
     };
     for (const Case& c : cases) {
@@ -252,8 +251,9 @@ TEST_F(MixerBuffers, UnconvertibleFormatsAreRefusedAtCreation) {
 }
 
 TEST_F(MixerBuffers, CommonFormatsAreTaken) {
-    const WAVEFORMATEX formats[] = {Format(1, 1, 8000, 8), Format(1, 2, 11025, 8), Format(1, 1, 22050, 16),
-                                    Format(1, 2, 44100, 16), Format(1, 2, 48000, 16), Format(1, 1, 96000, 16)};
+    const WAVEFORMATEX formats[] = {Format(1, 1, 8000, 8),   Format(1, 2, 11025, 8),
+                                    Format(1, 1, 22050, 16), Format(1, 2, 44100, 16),
+                                    Format(1, 2, 48000, 16), Format(1, 1, 96000, 16)};
     for (const WAVEFORMATEX& format : formats) {
         SCOPED_TRACE(+format.nSamplesPerSec);
         EXPECT_NE(Make(format, Bytes(format.nBlockAlign * 100u, 0)), nullptr);

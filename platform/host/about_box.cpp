@@ -16,8 +16,12 @@ constexpr uint32_t Light = 0xFFFFFFFF;
 constexpr uint32_t Shadow = 0xFF808080;
 constexpr uint32_t Dark = 0xFF404040;
 
-uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
+uint32_t Read16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+uint32_t Read32(const uint8_t* p) {
+    return Read16(p) | Read16(p + 2) << 16;
+}
 
 struct Canvas {
     uint32_t* pixels;
@@ -29,7 +33,9 @@ struct Canvas {
         const int x0 = std::max(x, 0), y0 = std::max(y, 0);
         const int x1 = std::min(x + w, width), y1 = std::min(y + h, height);
         for (int py = y0; py < y1; ++py) {
-            for (int px = x0; px < x1; ++px) pixels[static_cast<size_t>(py) * static_cast<size_t>(pitch) + static_cast<size_t>(px)] = colour;
+            for (int px = x0; px < x1; ++px)
+                pixels[static_cast<size_t>(py) * static_cast<size_t>(pitch) + static_cast<size_t>(px)] =
+                    colour;
         }
     }
     // A frame one pixel wide: topLeft along the top and left edges, bottomRight along the others.
@@ -77,7 +83,8 @@ bool _decodeicon(const uint8_t* data, size_t size, IconImage& out) {
             uint32_t colour = 0;  // outside the palette: transparent
             if (index != 0 && index < colours) {
                 const uint8_t* entry = data + paletteAt + static_cast<size_t>(index) * 4;
-                colour = 0xFF000000u | static_cast<uint32_t>(entry[2]) << 16 | static_cast<uint32_t>(entry[1]) << 8 | entry[0];
+                colour = 0xFF000000u | static_cast<uint32_t>(entry[2]) << 16 |
+                         static_cast<uint32_t>(entry[1]) << 8 | entry[0];
             }
             out.argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = colour;
         }
@@ -96,7 +103,8 @@ bool _loadicon(int iconId, IconImage& out) {
     return _decodeicon(resource->data, resource->size, out);
 }
 
-void _drawaboutbox(const BitmapFont& font, const IconImage& icon, uint32_t* pixels, int width, int height, int pitch) {
+void _drawaboutbox(const BitmapFont& font, const IconImage& icon, uint32_t* pixels, int width, int height,
+                   int pitch) {
     if (pixels == nullptr) return;
     const Canvas c{pixels, width, height, pitch};
     c.Fill(0, 0, width, height, Face);
@@ -114,7 +122,8 @@ void _drawaboutbox(const BitmapFont& font, const IconImage& icon, uint32_t* pixe
         const int ix = width - 56, iy = 22;
         for (int y = 0; y < icon.height; ++y) {
             for (int x = 0; x < icon.width; ++x) {
-                const uint32_t p = icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.width) + static_cast<size_t>(x)];
+                const uint32_t p = icon.argb[static_cast<size_t>(y) * static_cast<size_t>(icon.width) +
+                                             static_cast<size_t>(x)];
                 if ((p >> 24) != 0) c.Fill(ix + x, iy + y, 1, 1, p);
             }
         }

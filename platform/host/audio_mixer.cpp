@@ -26,12 +26,12 @@ constexpr int OutputFrames = 1024;
 // One static buffer: the bytes as written through its lock, and the same sound converted to
 // the mixer's rate as stereo floats, which is what plays.
 class MixerBuffer final : public SoundBuffer {
-public:
+  public:
     MixerBuffer(const WAVEFORMATEX& format, uint32_t bytes, int outputRate)
         : format(format), raw(bytes, format.wBitsPerSample == 8 ? 0x80 : 0), outputRate(outputRate) {
         const uint32_t frames = bytes / format.nBlockAlign;
-        const uint64_t converted = static_cast<uint64_t>(frames) * static_cast<uint64_t>(outputRate) /
-                                   format.nSamplesPerSec;
+        const uint64_t converted =
+            static_cast<uint64_t>(frames) * static_cast<uint64_t>(outputRate) / format.nSamplesPerSec;
         samples.assign(static_cast<size_t>(converted) * 2, 0.0f);
     }
 
@@ -115,11 +115,13 @@ public:
         }
     }
 
-private:
+  private:
     float SampleAt(uint32_t frame, int channel) const {
-        const uint32_t at = frame * format.nBlockAlign + static_cast<uint32_t>(channel) * (format.wBitsPerSample / 8u);
+        const uint32_t at =
+            frame * format.nBlockAlign + static_cast<uint32_t>(channel) * (format.wBitsPerSample / 8u);
         if (format.wBitsPerSample == 8) return (static_cast<int>(raw[at]) - 128) / 128.0f;
-        const int16_t value = static_cast<int16_t>(static_cast<uint16_t>(raw[at]) | (static_cast<uint16_t>(raw[at + 1]) << 8));
+        const int16_t value =
+            static_cast<int16_t>(static_cast<uint16_t>(raw[at]) | (static_cast<uint16_t>(raw[at + 1]) << 8));
         return value / 32768.0f;
     }
 
@@ -155,7 +157,7 @@ private:
 namespace {
 
 class MixerDevice final : public SoundDevice {
-public:
+  public:
     explicit MixerDevice(bool ownsOutput) : ownsOutput(ownsOutput) {}
 
     HRESULT SetCooperativeLevel(uint32_t) override { return DS_OK; }
@@ -166,8 +168,8 @@ public:
         if (desc == nullptr || desc->lpwfxFormat == nullptr) return DSERR_INVALIDPARAM;
         const WAVEFORMATEX& format = *desc->lpwfxFormat;
         if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels < 1 || format.nChannels > 2 ||
-            (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) || format.nSamplesPerSec < LowestRate ||
-            format.nSamplesPerSec > HighestRate ||
+            (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) ||
+            format.nSamplesPerSec < LowestRate || format.nSamplesPerSec > HighestRate ||
             format.nBlockAlign != format.nChannels * (format.wBitsPerSample / 8)) {
             return DSERR_BADFORMAT;
         }
@@ -188,7 +190,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     bool ownsOutput;
 };
 
@@ -223,7 +225,8 @@ bool AudioMixer::Open() {
     want.samples = OutputFrames;
     want.callback = Callback;
     want.userdata = this;
-    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    const SDL_AudioDeviceID opened =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (opened == 0) {
         std::fprintf(stderr, "mofu: no audio output (%s); the game runs silent\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -275,7 +278,8 @@ void AudioMixer::Mix(float* stereo, int frames) {
         std::lock_guard<std::mutex> hold(voiceLock);
         for (MixerBuffer* voice : voices) voice->MixInto(stereo, frames);
     }
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
+        stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
 }
 
 void AudioMixer::Add(MixerBuffer* buffer) {
@@ -291,7 +295,8 @@ void AudioMixer::Remove(MixerBuffer* buffer) {
 void AudioMixer::Callback(void* self, uint8_t* stream, int length) {
     // The device was opened for 32-bit float samples, so SDL's byte stream holds floats.
     // cppcheck-suppress invalidPointerCast
-    static_cast<AudioMixer*>(self)->Mix(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    static_cast<AudioMixer*>(self)->Mix(reinterpret_cast<float*>(stream),
+                                        length / static_cast<int>(2 * sizeof(float)));
 }
 
 HRESULT _createmixerdevice(SoundDevice** out) {

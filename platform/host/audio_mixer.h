@@ -11,7 +11,7 @@
 class MixerBuffer;
 
 class AudioMixer {
-public:
+  public:
     // The rate buffers are converted to while no output is open.
     static constexpr int DefaultRate = 44100;
     // Renders frames stereo frames of music into stereo (interleaved), writing every sample,
@@ -40,7 +40,7 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-private:
+  private:
     AudioMixer() = default;
     // An output still open at exit is closed, so its thread never mixes into a gone mixer.
     ~AudioMixer();

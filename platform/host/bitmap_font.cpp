@@ -7,8 +7,12 @@
 
 namespace {
 
-uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
+uint32_t Read16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+uint32_t Read32(const uint8_t* p) {
+    return Read16(p) | Read16(p + 2) << 16;
+}
 
 constexpr size_t HeaderSize = 12;
 constexpr size_t EntrySize = 12;
@@ -61,7 +65,8 @@ bool BitmapFont::Load(const uint8_t* data, size_t size) {
     bytes.clear();
     glyphs.clear();
     height = 0;
-    if (data == nullptr || size < HeaderSize || std::memcmp(data, "MFNT", 4) != 0 || Read16(data + 4) != 1) return false;
+    if (data == nullptr || size < HeaderSize || std::memcmp(data, "MFNT", 4) != 0 || Read16(data + 4) != 1)
+        return false;
     const int glyphHeight = static_cast<int>(Read16(data + 6));
     const uint32_t count = Read32(data + 8);
     if (glyphHeight <= 0 || glyphHeight > 64 || count > (size - HeaderSize) / EntrySize) return false;
@@ -124,8 +129,8 @@ bool BitmapFont::PixelSet(const FontGlyph& glyph, int x, int y) const {
     return (glyph.rows[y * rowBytes + x / 8] >> (7 - x % 8) & 1) != 0;
 }
 
-int BitmapFont::DrawText(const char* utf8, int x, int y, uint32_t color, uint32_t* pixels, int width, int areaHeight,
-                         int pitchPixels) const {
+int BitmapFont::DrawText(const char* utf8, int x, int y, uint32_t color, uint32_t* pixels, int width,
+                         int areaHeight, int pitchPixels) const {
     if (utf8 == nullptr) return x;
     for (uint32_t cp = _nextutf8(utf8); cp != 0; cp = _nextutf8(utf8)) {
         const FontGlyph* glyph = GlyphFor(cp);
@@ -136,7 +141,8 @@ int BitmapFont::DrawText(const char* utf8, int x, int y, uint32_t color, uint32_
                 for (int gx = 0; gx < glyph->width; ++gx) {
                     const int px = x + gx;
                     if (px < 0 || px >= width || !PixelSet(*glyph, gx, gy)) continue;
-                    pixels[static_cast<size_t>(py) * static_cast<size_t>(pitchPixels) + static_cast<size_t>(px)] = color;
+                    pixels[static_cast<size_t>(py) * static_cast<size_t>(pitchPixels) +
+                           static_cast<size_t>(px)] = color;
                 }
             }
         }

@@ -7,7 +7,7 @@
 
 struct FontGlyph {
     uint32_t codepoint = 0;
-    int width = 0;           // 8 or 16
+    int width = 0;                  // 8 or 16
     const uint8_t* rows = nullptr;  // height rows of width / 8 bytes, leftmost pixel in the top bit
 };
 
@@ -16,7 +16,7 @@ struct FontGlyph {
 uint32_t _nextutf8(const char*& text);
 
 class BitmapFont {
-public:
+  public:
     // Takes a copy of the font file's bytes. False, and the font left empty, when the data are
     // malformed: short, wrong mark, glyphs out of order or rows outside the data.
     bool Load(const uint8_t* data, size_t size);
@@ -40,7 +40,7 @@ public:
     int DrawText(const char* utf8, int x, int y, uint32_t color, uint32_t* pixels, int width, int height,
                  int pitchPixels) const;
 
-private:
+  private:
     std::vector<uint8_t> bytes;
     std::vector<FontGlyph> glyphs;
     int height = 0;

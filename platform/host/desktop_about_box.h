@@ -14,7 +14,7 @@ class DesktopQueue;
 class DesktopWindow;
 
 class DesktopAboutBox {
-public:
+  public:
     DesktopAboutBox(DesktopQueue& queue, DesktopWindow& window, const BitmapFont& font, const IconImage& icon,
                     bool debug);
     DesktopAboutBox(const DesktopAboutBox&) = delete;
@@ -32,7 +32,7 @@ public:
     // Lets go of the box's window: the host itself is going.
     void Release();
 
-private:
+  private:
     DesktopQueue& queue;
     DesktopWindow& window;
     const BitmapFont& font;

@@ -88,50 +88,50 @@ void DesktopEvents::PostKey(const SDL_KeyboardEvent& key, bool down) {
 
 bool DesktopEvents::Track(const SDL_Event& e, Context context) {
     switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        keyboard.SetKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
-        return false;
-    case SDL_MOUSEBUTTONUP:
-        keyboard.ReleaseButton(e.button.button);
-        return false;
-    case SDL_WINDOWEVENT: {
-        const bool main = e.window.windowID == window.Id();
-        const bool ours = aboutBox.Owns(e.window.windowID);
-        if (!main && !ours) return true;  // a window already gone
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (main) window.Resized(e.window.data1, e.window.data2);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            if (main) {
-                window.Redraw();
-                queue.PostPaint();
-            } else {
-                aboutBox.Draw();
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            keyboard.SetKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            return false;
+        case SDL_MOUSEBUTTONUP:
+            keyboard.ReleaseButton(e.button.button);
+            return false;
+        case SDL_WINDOWEVENT: {
+            const bool main = e.window.windowID == window.Id();
+            const bool ours = aboutBox.Owns(e.window.windowID);
+            if (!main && !ours) return true;  // a window already gone
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (main) window.Resized(e.window.data1, e.window.data2);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (main) {
+                        window.Redraw();
+                        queue.PostPaint();
+                    } else {
+                        aboutBox.Draw();
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focusWanted = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // The focus passing from the main window to our own About box keeps us active.
+                    if (!(main && aboutBox.Open())) focusWanted = false;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (main && context != Context::Dialog) queue.Post(Message{WM_CLOSE, 0, 0});
+                    if (ours) return false;
+                    break;
+                default:
+                    break;
             }
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focusWanted = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // The focus passing from the main window to our own About box keeps us active.
-            if (!(main && aboutBox.Open())) focusWanted = false;
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            if (main && context != Context::Dialog) queue.Post(Message{WM_CLOSE, 0, 0});
-            if (ours) return false;
-            break;
-        default:
-            break;
+            return true;
         }
-        return true;
-    }
-    case SDL_QUIT:
-        if (context != Context::Dialog) queue.Post(Message{WM_CLOSE, 0, 0});
-        return context != Context::Dialog;
-    default:
-        return queue.IsWakeEvent(e.type);
+        case SDL_QUIT:
+            if (context != Context::Dialog) queue.Post(Message{WM_CLOSE, 0, 0});
+            return context != Context::Dialog;
+        default:
+            return queue.IsWakeEvent(e.type);
     }
 }
 
@@ -139,67 +139,70 @@ bool DesktopEvents::Track(const SDL_Event& e, Context context) {
 DesktopEvents::Pumped DesktopEvents::Translate(const SDL_Event& e) {
     if (Track(e, Context::Normal)) return Pumped::Continue;
     switch (e.type) {
-    case SDL_KEYDOWN: {
-        const int vk = VirtualKey(e.key.keysym.scancode);
-        if (e.key.repeat == 0) altAlone = vk == VK_MENU;
-        PostKey(e.key, true);
-        // Alt with a title's letter opens that popup.
-        if (keyboard.AltHeld() && vk != VK_MENU && e.key.repeat == 0 && menu.PopupForMnemonic(vk) >= 0) {
-            queue.Post(Message{WM_SYSCOMMAND, SC_KEYMENU, vk});
-            menuPending = true;
-            return Pumped::Stop;
-        }
-        return Pumped::Continue;
-    }
-    case SDL_KEYUP: {
-        const int vk = VirtualKey(e.key.keysym.scancode);
-        PostKey(e.key, false);
-        // Alt pressed and released alone, or F10, lights the menu bar.
-        if ((vk == VK_MENU && altAlone) || vk == VK_F10) {
-            altAlone = false;
-            queue.Post(Message{WM_SYSCOMMAND, SC_KEYMENU, 0});
-            menuPending = true;
-            return Pumped::Stop;
-        }
-        altAlone = false;
-        return Pumped::Continue;
-    }
-    case SDL_MOUSEBUTTONDOWN: {
-        if (e.button.windowID != window.Id()) return Pumped::Continue;
-        altAlone = false;
-        const int x = e.button.x, y = e.button.y;
-        if (y < MenuBar::BarHeight) {
-            if (e.button.button == SDL_BUTTON_LEFT && menu.TitleAt(x, y) >= 0) {
-                queue.Post(Message{WM_SYSCOMMAND, SC_MOUSEMENU, static_cast<int64_t>(x) | static_cast<int64_t>(y) << 16});
+        case SDL_KEYDOWN: {
+            const int vk = VirtualKey(e.key.keysym.scancode);
+            if (e.key.repeat == 0) altAlone = vk == VK_MENU;
+            PostKey(e.key, true);
+            // Alt with a title's letter opens that popup.
+            if (keyboard.AltHeld() && vk != VK_MENU && e.key.repeat == 0 && menu.PopupForMnemonic(vk) >= 0) {
+                queue.Post(Message{WM_SYSCOMMAND, SC_KEYMENU, vk});
                 menuPending = true;
                 return Pumped::Stop;
             }
             return Pumped::Continue;
         }
-        // A click in the client area counts as a key.
-        const int64_t point = static_cast<int64_t>(x) | static_cast<int64_t>(y - MenuBar::BarHeight) << 16;
-        if (e.button.button == SDL_BUTTON_LEFT) {
-            keyboard.PressButton(0);
-            queue.Post(Message{WM_LBUTTONDOWN, 1, point});
-        } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            keyboard.PressButton(1);
-            queue.Post(Message{WM_RBUTTONDOWN, 2, point});
-        } else if (e.button.button == SDL_BUTTON_MIDDLE) {
-            keyboard.PressButton(2);
-            queue.Post(Message{WM_MBUTTONDOWN, 0x10, point});
+        case SDL_KEYUP: {
+            const int vk = VirtualKey(e.key.keysym.scancode);
+            PostKey(e.key, false);
+            // Alt pressed and released alone, or F10, lights the menu bar.
+            if ((vk == VK_MENU && altAlone) || vk == VK_F10) {
+                altAlone = false;
+                queue.Post(Message{WM_SYSCOMMAND, SC_KEYMENU, 0});
+                menuPending = true;
+                return Pumped::Stop;
+            }
+            altAlone = false;
+            return Pumped::Continue;
         }
-        return Pumped::Continue;
-    }
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.windowID != window.Id()) return Pumped::Continue;
-        const int64_t point = static_cast<int64_t>(e.button.x) | static_cast<int64_t>(e.button.y - MenuBar::BarHeight) << 16;
-        if (e.button.button == SDL_BUTTON_LEFT) queue.Post(Message{WM_LBUTTONUP, 0, point});
-        if (e.button.button == SDL_BUTTON_RIGHT) queue.Post(Message{WM_RBUTTONUP, 0, point});
-        if (e.button.button == SDL_BUTTON_MIDDLE) queue.Post(Message{WM_MBUTTONUP, 0, point});
-        return Pumped::Continue;
-    }
-    default:
-        return Pumped::Continue;
+        case SDL_MOUSEBUTTONDOWN: {
+            if (e.button.windowID != window.Id()) return Pumped::Continue;
+            altAlone = false;
+            const int x = e.button.x, y = e.button.y;
+            if (y < MenuBar::BarHeight) {
+                if (e.button.button == SDL_BUTTON_LEFT && menu.TitleAt(x, y) >= 0) {
+                    queue.Post(Message{WM_SYSCOMMAND, SC_MOUSEMENU,
+                                       static_cast<int64_t>(x) | static_cast<int64_t>(y) << 16});
+                    menuPending = true;
+                    return Pumped::Stop;
+                }
+                return Pumped::Continue;
+            }
+            // A click in the client area counts as a key.
+            const int64_t point = static_cast<int64_t>(x) | static_cast<int64_t>(y - MenuBar::BarHeight)
+                                                                << 16;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                keyboard.PressButton(0);
+                queue.Post(Message{WM_LBUTTONDOWN, 1, point});
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                keyboard.PressButton(1);
+                queue.Post(Message{WM_RBUTTONDOWN, 2, point});
+            } else if (e.button.button == SDL_BUTTON_MIDDLE) {
+                keyboard.PressButton(2);
+                queue.Post(Message{WM_MBUTTONDOWN, 0x10, point});
+            }
+            return Pumped::Continue;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.windowID != window.Id()) return Pumped::Continue;
+            const int64_t point = static_cast<int64_t>(e.button.x) |
+                                  static_cast<int64_t>(e.button.y - MenuBar::BarHeight) << 16;
+            if (e.button.button == SDL_BUTTON_LEFT) queue.Post(Message{WM_LBUTTONUP, 0, point});
+            if (e.button.button == SDL_BUTTON_RIGHT) queue.Post(Message{WM_RBUTTONUP, 0, point});
+            if (e.button.button == SDL_BUTTON_MIDDLE) queue.Post(Message{WM_MBUTTONUP, 0, point});
+            return Pumped::Continue;
+        }
+        default:
+            return Pumped::Continue;
     }
 }
 

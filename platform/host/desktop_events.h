@@ -15,7 +15,7 @@ class DesktopWindow;
 class MenuBar;
 
 class DesktopEvents {
-public:
+  public:
     // The loop an event is taken in: the game's, the menu's or the About box's.
     enum class Context { Normal, Menu, Dialog };
 
@@ -47,7 +47,7 @@ public:
     // Alt's release no longer opens the menu.
     void ForgetAltAlone() { altAlone = false; }
 
-private:
+  private:
     // Where an SDL pump stops: after it posted the menu's system command, the events that follow
     // belong to the menu's own loop.
     enum class Pumped { Continue, Stop };
@@ -66,7 +66,7 @@ private:
     const bool debug;
 
     bool altAlone = false;  // Alt went down and nothing else since: its release opens the menu
-    uint32_t lastPump = 0;   // the millisecond SDL's events were last all taken
+    uint32_t lastPump = 0;  // the millisecond SDL's events were last all taken
     // The menu's system command is queued: the events after it wait in SDL's queue for the
     // menu's own loop, until the command is taken from our queue.
     bool menuPending = false;

@@ -58,7 +58,9 @@ DesktopHost::~DesktopHost() {
     if (state->window.VideoReady()) SDL_Quit();
 }
 
-int DesktopHost::MenuBarHeight() const { return MenuBar::BarHeight; }
+int DesktopHost::MenuBarHeight() const {
+    return MenuBar::BarHeight;
+}
 
 bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) {
     DesktopHostState& s = *state;
@@ -71,15 +73,21 @@ bool DesktopHost::CreateMainWindow(const char* title, int clientWidth, int clien
     return s.window.Open(title, clientWidth, clientHeight, proc, s.icon);
 }
 
-void DesktopHost::SetWindowTitle(const char* title) { state->window.SetTitle(title); }
+void DesktopHost::SetWindowTitle(const char* title) {
+    state->window.SetTitle(title);
+}
 
-void DesktopHost::DestroyWindow() { state->window.Destroy(); }
+void DesktopHost::DestroyWindow() {
+    state->window.Destroy();
+}
 
 bool DesktopHost::PeekMessage(Message& out, uint32_t first, uint32_t last) {
     return state->events.Peek(out, first, last);
 }
 
-void DesktopHost::PostMessage(const Message& message) { state->queue.Post(message); }
+void DesktopHost::PostMessage(const Message& message) {
+    state->queue.Post(message);
+}
 
 void DesktopHost::PostQuitMessage(int exitCode) {
     state->queue.Post(Message{WM_QUIT, static_cast<uint64_t>(static_cast<int64_t>(exitCode)), 0});
@@ -94,38 +102,50 @@ int64_t DesktopHost::DispatchMessage(const Message& message) {
 
 int64_t DesktopHost::DefWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow();
-        return 0;
-    case WM_SYSKEYDOWN:
-        // Alt+F4 closes the window, as the frame's close does.
-        if (wParam == static_cast<uint64_t>(VK_F1 + 3) /* F4 */ && (lParam & (int64_t{1} << 29)) != 0) {
-            state->queue.Post(Message{WM_CLOSE, 0, 0});
-        }
-        return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_KEYMENU) state->menuLoop.Run(false, lParam);
-        if ((wParam & 0xFFF0) == SC_MOUSEMENU) state->menuLoop.Run(true, lParam);
-        if ((wParam & 0xFFF0) == SC_CLOSE) state->queue.Post(Message{WM_CLOSE, 0, 0});
-        return 0;
-    default:
-        return 0;
+        case WM_CLOSE:
+            DestroyWindow();
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 closes the window, as the frame's close does.
+            if (wParam == static_cast<uint64_t>(VK_F1 + 3) /* F4 */ && (lParam & (int64_t{1} << 29)) != 0) {
+                state->queue.Post(Message{WM_CLOSE, 0, 0});
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_KEYMENU) state->menuLoop.Run(false, lParam);
+            if ((wParam & 0xFFF0) == SC_MOUSEMENU) state->menuLoop.Run(true, lParam);
+            if ((wParam & 0xFFF0) == SC_CLOSE) state->queue.Post(Message{WM_CLOSE, 0, 0});
+            return 0;
+        default:
+            return 0;
     }
 }
 
-void DesktopHost::GetKeyboardState(uint8_t table[256]) { state->keyboard.Fill(table); }
+void DesktopHost::GetKeyboardState(uint8_t table[256]) {
+    state->keyboard.Fill(table);
+}
 
-uint32_t DesktopHost::timeGetTime() { return SDL_GetTicks(); }
+uint32_t DesktopHost::timeGetTime() {
+    return SDL_GetTicks();
+}
 
-void DesktopHost::WaitUntil(uint32_t dueTime) { state->events.WaitUntil(dueTime); }
+void DesktopHost::WaitUntil(uint32_t dueTime) {
+    state->events.WaitUntil(dueTime);
+}
 
-void DesktopHost::WaitMessage() { state->events.WaitMessage(); }
+void DesktopHost::WaitMessage() {
+    state->events.WaitMessage();
+}
 
 void DesktopHost::Present(const uint16_t* pixels, int width, int height, int pitch) {
     if (!state->presenter.Keep(pixels, width, height, pitch)) return;
     state->window.ShowFrame();
 }
 
-int64_t DesktopHost::DialogBox(int, DialogProc proc) { return state->aboutBox.Run(proc, state->events); }
+int64_t DesktopHost::DialogBox(int, DialogProc proc) {
+    return state->aboutBox.Run(proc, state->events);
+}
 
-void DesktopHost::EndDialog(int64_t result) { state->aboutBox.End(result); }
+void DesktopHost::EndDialog(int64_t result) {
+    state->aboutBox.End(result);
+}

@@ -15,7 +15,7 @@
 struct DesktopHostState;
 
 class DesktopHost : public Host {
-public:
+  public:
     DesktopHost();
     ~DesktopHost() override;
 
@@ -39,6 +39,6 @@ public:
     // The height of our menu bar above the client area, in window pixels.
     int MenuBarHeight() const;
 
-private:
+  private:
     std::unique_ptr<DesktopHostState> state;
 };

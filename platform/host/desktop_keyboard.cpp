@@ -81,14 +81,19 @@ const std::array<KeyCodes, SDL_NUM_SCANCODES> KeyMap = BuildKeyMap();
 
 }  // namespace
 
-int VirtualKey(SDL_Scancode code) { return code >= 0 && code < SDL_NUM_SCANCODES ? KeyMap[code].vk : 0; }
+int VirtualKey(SDL_Scancode code) {
+    return code >= 0 && code < SDL_NUM_SCANCODES ? KeyMap[code].vk : 0;
+}
 
 void DesktopKeyboard::SetKey(SDL_Scancode code, bool down) {
     if (code >= 0 && code < SDL_NUM_SCANCODES) scanDown[code] = down;
 }
 
 void DesktopKeyboard::ReleaseButton(uint8_t sdlButton) {
-    const int index = sdlButton == SDL_BUTTON_LEFT ? 0 : sdlButton == SDL_BUTTON_RIGHT ? 1 : sdlButton == SDL_BUTTON_MIDDLE ? 2 : -1;
+    const int index = sdlButton == SDL_BUTTON_LEFT     ? 0
+                      : sdlButton == SDL_BUTTON_RIGHT  ? 1
+                      : sdlButton == SDL_BUTTON_MIDDLE ? 2
+                                                       : -1;
     if (index >= 0) buttonDown[index] = false;
 }
 

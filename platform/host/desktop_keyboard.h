@@ -10,7 +10,7 @@
 int VirtualKey(SDL_Scancode code);
 
 class DesktopKeyboard {
-public:
+  public:
     // A key went down or up (scan codes outside SDL's range are not kept).
     void SetKey(SDL_Scancode code, bool down);
     // The left, right or middle button (0, 1, 2).
@@ -22,7 +22,7 @@ public:
     // The keyboard state table: 256 bytes indexed by virtual-key code, 0x80 while held.
     void Fill(uint8_t table[256]) const;
 
-private:
+  private:
     // The keyboard and mouse buttons as held now.
     std::array<bool, SDL_NUM_SCANCODES> scanDown{};
     bool buttonDown[3] = {false, false, false};  // left, right, middle

@@ -43,7 +43,8 @@ void DesktopMenuLoop::Run(bool byMouse, int64_t lParam) {
         if (got < 0) break;
         if (got == 0) continue;
         if (events.Track(e, DesktopEvents::Context::Menu)) {
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) break;
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+                break;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) break;
             continue;
         }

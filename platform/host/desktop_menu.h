@@ -11,7 +11,7 @@ class MenuBar;
 struct MenuOutcome;
 
 class DesktopMenuLoop {
-public:
+  public:
     DesktopMenuLoop(MenuBar& menu, DesktopQueue& queue, DesktopWindow& window, DesktopEvents& events,
                     const DesktopAboutBox& aboutBox);
     DesktopMenuLoop(const DesktopMenuLoop&) = delete;
@@ -21,7 +21,7 @@ public:
     // the keyboard, the mnemonic letter of the popup to open, or 0 for the bar alone.
     void Run(bool byMouse, int64_t lParam);
 
-private:
+  private:
     void Apply(const MenuOutcome& outcome);
 
     MenuBar& menu;

@@ -71,11 +71,13 @@ bool DesktopPresenter::Keep(const uint16_t* pixels, int width, int height, int p
     frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         std::memcpy(&frame[static_cast<size_t>(y) * static_cast<size_t>(width)],
-                    pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch), static_cast<size_t>(width) * 2);
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                    static_cast<size_t>(width) * 2);
     }
     frameWidth = width;
     frameHeight = height;
-    if (debug && !framePresented) std::fprintf(stderr, "mofu window: first frame %dx%d presented\n", width, height);
+    if (debug && !framePresented)
+        std::fprintf(stderr, "mofu window: first frame %dx%d presented\n", width, height);
     framePresented = true;
     return true;
 }
@@ -85,13 +87,14 @@ bool DesktopPresenter::BuildColourTable(const SDL_PixelFormat* format) {
     colourTable.assign(32768, 0);
     for (uint32_t v = 0; v < 32768; ++v) {
         const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
-        colourTable[v] = SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2), static_cast<Uint8>(g << 3 | g >> 2),
-                                    static_cast<Uint8>(b << 3 | b >> 2));
+        colourTable[v] = SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2),
+                                    static_cast<Uint8>(g << 3 | g >> 2), static_cast<Uint8>(b << 3 | b >> 2));
     }
     colourTableFormat = format->format;
     colourFill = colourTable[0];
     colourComputed = format->BytesPerPixel == 4;
-    for (uint32_t v = 0; v < 32768 && colourComputed; ++v) colourComputed = colourTable[v] == (colourFill | ExpandColour(v));
+    for (uint32_t v = 0; v < 32768 && colourComputed; ++v)
+        colourComputed = colourTable[v] == (colourFill | ExpandColour(v));
     colourComputed = colourComputed && ExpandRowMatches(colourTable, colourFill);
     if (debug) {
         std::fprintf(stderr, "mofu window: frame pixels %s for the window format %s\n",
@@ -101,12 +104,15 @@ bool DesktopPresenter::BuildColourTable(const SDL_PixelFormat* format) {
 }
 
 void DesktopPresenter::BuildMaps(int width, int height) {
-    if (mapSourceWidth == frameWidth && mapSourceHeight == frameHeight && mapWidth == width && mapHeight == height)
+    if (mapSourceWidth == frameWidth && mapSourceHeight == frameHeight && mapWidth == width &&
+        mapHeight == height)
         return;
     columnMap.resize(static_cast<size_t>(width));
     rowMap.resize(static_cast<size_t>(height));
-    for (int x = 0; x < width; ++x) columnMap[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * frameWidth / width);
-    for (int y = 0; y < height; ++y) rowMap[static_cast<size_t>(y)] = static_cast<int>(static_cast<int64_t>(y) * frameHeight / height);
+    for (int x = 0; x < width; ++x)
+        columnMap[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * frameWidth / width);
+    for (int y = 0; y < height; ++y)
+        rowMap[static_cast<size_t>(y)] = static_cast<int>(static_cast<int64_t>(y) * frameHeight / height);
     mapSourceWidth = frameWidth;
     mapSourceHeight = frameHeight;
     mapWidth = width;
@@ -122,7 +128,9 @@ void DesktopPresenter::DrawClient(SDL_Surface* surface, int top, int windowWidth
     auto* base = static_cast<uint8_t*>(surface->pixels);
     const int bytes = surface->format->BytesPerPixel;
     if (frame.empty()) {
-        for (int y = 0; y < height; ++y) std::memset(base + static_cast<size_t>(top + y) * static_cast<size_t>(surface->pitch), 0, static_cast<size_t>(width * bytes));
+        for (int y = 0; y < height; ++y)
+            std::memset(base + static_cast<size_t>(top + y) * static_cast<size_t>(surface->pitch), 0,
+                        static_cast<size_t>(width * bytes));
     } else {
         BuildColourTable(surface->format);
         BuildMaps(width, height);
@@ -133,7 +141,8 @@ void DesktopPresenter::DrawClient(SDL_Surface* surface, int top, int windowWidth
                 std::memcpy(row, row - surface->pitch, static_cast<size_t>(width * bytes));
                 continue;
             }
-            const uint16_t* source = frame.data() + static_cast<size_t>(rowMap[static_cast<size_t>(y)]) * static_cast<size_t>(frameWidth);
+            const uint16_t* source = frame.data() + static_cast<size_t>(rowMap[static_cast<size_t>(y)]) *
+                                                        static_cast<size_t>(frameWidth);
             if (colourComputed && width == frameWidth) {
                 // The window at its own size: no column map to look through.
                 ExpandRow(source, reinterpret_cast<uint32_t*>(row), width, colourFill);
@@ -142,10 +151,12 @@ void DesktopPresenter::DrawClient(SDL_Surface* surface, int top, int windowWidth
                 for (int x = 0; x < width; ++x) out[x] = table[source[x] & 0x7FFF];
             } else if (colourComputed) {
                 auto* out = reinterpret_cast<uint32_t*>(row);
-                for (int x = 0; x < width; ++x) out[x] = colourFill | ExpandColour(source[columnMap[static_cast<size_t>(x)]]);
+                for (int x = 0; x < width; ++x)
+                    out[x] = colourFill | ExpandColour(source[columnMap[static_cast<size_t>(x)]]);
             } else if (bytes == 4) {
                 auto* out = reinterpret_cast<uint32_t*>(row);
-                for (int x = 0; x < width; ++x) out[x] = table[source[columnMap[static_cast<size_t>(x)]] & 0x7FFF];
+                for (int x = 0; x < width; ++x)
+                    out[x] = table[source[columnMap[static_cast<size_t>(x)]] & 0x7FFF];
             } else {
                 for (int x = 0; x < width; ++x) {
                     const uint32_t pixel = table[source[columnMap[static_cast<size_t>(x)]] & 0x7FFF];

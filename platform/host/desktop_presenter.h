@@ -7,7 +7,7 @@
 #include <vector>
 
 class DesktopPresenter {
-public:
+  public:
     explicit DesktopPresenter(bool debug) : debug(debug) {}
 
     // Keeps a copy of the frame (pitch in pixels). False, keeping nothing, for a frame that
@@ -17,7 +17,7 @@ public:
     // rows from top on, windowWidth x clientHeight (black while no frame has come).
     void DrawClient(SDL_Surface* surface, int top, int windowWidth, int clientHeight);
 
-private:
+  private:
     bool BuildColourTable(const SDL_PixelFormat* format);
     void BuildMaps(int width, int height);
 

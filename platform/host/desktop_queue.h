@@ -14,7 +14,7 @@
 struct _XDisplay;  // Xlib's Display, without Xlib's macros in every file that sees the queue
 
 class DesktopQueue {
-public:
+  public:
     DesktopQueue() = default;
     DesktopQueue(const DesktopQueue&) = delete;
     DesktopQueue& operator=(const DesktopQueue&) = delete;
@@ -47,7 +47,7 @@ public:
     // caller looks at the queue); -1: SDL's wait failed.
     int WaitEvent(SDL_Event& e, int32_t milliseconds);
 
-private:
+  private:
     // PostMessage may come from the audio thread; everything else runs on the game's thread.
     std::mutex queueLock;
     std::deque<Message> queue;

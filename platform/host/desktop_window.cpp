@@ -9,17 +9,24 @@
 #include "platform/host/menu_bar.h"
 
 SDL_Surface* MakeCanvas(int width, int height) {
-    return SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    return SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                          SDL_PIXELFORMAT_ARGB8888);
 }
 
-uint32_t* CanvasPixels(SDL_Surface* canvas) { return static_cast<uint32_t*>(canvas->pixels); }
-int CanvasPitch(SDL_Surface* canvas) { return canvas->pitch / 4; }
+uint32_t* CanvasPixels(SDL_Surface* canvas) {
+    return static_cast<uint32_t*>(canvas->pixels);
+}
+int CanvasPitch(SDL_Surface* canvas) {
+    return canvas->pitch / 4;
+}
 
 DesktopWindow::DesktopWindow(DesktopQueue& queue, const MenuBar& menu, DesktopPresenter& presenter,
                              bool debug)
     : queue(queue), menu(menu), presenter(presenter), debug(debug) {}
 
-int DesktopWindow::ClientHeight() const { return std::max(0, windowHeight - MenuBar::BarHeight); }
+int DesktopWindow::ClientHeight() const {
+    return std::max(0, windowHeight - MenuBar::BarHeight);
+}
 
 bool DesktopWindow::StartVideo() {
     // The window surface through X11 shared memory, not software OpenGL: far less CPU.
@@ -33,7 +40,8 @@ bool DesktopWindow::StartVideo() {
         // Without a display SDL falls back to drawing nowhere: a game nobody could see or
         // close. Those drivers only when asked for by name.
         const char* driver = SDL_GetCurrentVideoDriver();
-        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        const bool invisible =
+            driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
         if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
             std::fprintf(stderr, "mofu: no display to open the window on (is DISPLAY set?)\n");
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -50,8 +58,8 @@ bool DesktopWindow::Open(const char* title, int clientWidth, int clientHeight, W
                          const IconImage& iconImage) {
     const int width = clientWidth;
     const int height = MenuBar::BarHeight + clientHeight;
-    window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         std::fprintf(stderr, "mofu: the window could not be made: %s\n", SDL_GetError());
         return false;
@@ -64,9 +72,9 @@ bool DesktopWindow::Open(const char* title, int clientWidth, int clientHeight, W
     // SDL gives a window one icon: the large one, 107.
     if (!iconImage.argb.empty()) {
         // SDL only reads the pixels while it copies them into the window's icon.
-        SDL_Surface* icon =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(iconImage.argb.data()), iconImage.width,
-                                               iconImage.height, 32, iconImage.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(iconImage.argb.data()),
+                                                               iconImage.width, iconImage.height, 32,
+                                                               iconImage.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (icon != nullptr) {
             SDL_SetWindowIcon(window, icon);
             SDL_FreeSurface(icon);
@@ -149,7 +157,10 @@ void DesktopWindow::ShowFrame() {
 void DesktopWindow::Resized(int width, int height) {
     windowWidth = width;
     windowHeight = height;
-    if (debug) std::fprintf(stderr, "mofu window: client %dx%d, menu bar %d\n", windowWidth, ClientHeight(), MenuBar::BarHeight);
+    if (debug)
+        std::fprintf(stderr, "mofu window: client %dx%d, menu bar %d\n", windowWidth, ClientHeight(),
+                     MenuBar::BarHeight);
     Redraw();
-    queue.Post(Message{WM_SIZE, 0, static_cast<int64_t>(windowWidth) | static_cast<int64_t>(ClientHeight()) << 16});
+    queue.Post(
+        Message{WM_SIZE, 0, static_cast<int64_t>(windowWidth) | static_cast<int64_t>(ClientHeight()) << 16});
 }

@@ -21,7 +21,7 @@ uint32_t* CanvasPixels(SDL_Surface* canvas);
 int CanvasPitch(SDL_Surface* canvas);
 
 class DesktopWindow {
-public:
+  public:
     DesktopWindow(DesktopQueue& queue, const MenuBar& menu, DesktopPresenter& presenter, bool debug);
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -52,7 +52,7 @@ public:
     // The window took that size: redrawn, and the game told of its client area.
     void Resized(int width, int height);
 
-private:
+  private:
     void DrawMenuBar(SDL_Surface* surface);
     void DrawPopup(SDL_Surface* surface);
 

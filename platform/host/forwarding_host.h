@@ -5,7 +5,7 @@
 #include "platform/host/host.h"
 
 class ForwardingHost : public Host {
-public:
+  public:
     void SetInner(Host& host) { inner = &host; }
     Host& Inner() { return *inner; }
 
@@ -33,6 +33,6 @@ public:
     int64_t DialogBox(int dialogId, DialogProc proc) override { return inner->DialogBox(dialogId, proc); }
     void EndDialog(int64_t result) override { inner->EndDialog(result); }
 
-private:
+  private:
     Host* inner = nullptr;
 };

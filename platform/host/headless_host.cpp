@@ -51,7 +51,8 @@ void HeadlessHost::PostQuitMessage(int exitCode) {
 
 int64_t HeadlessHost::DispatchMessage(const Message& message) {
     if (message.message == WM_QUIT) return 0;
-    if (windowProc == nullptr || !windowExists) return DefWindowProc(message.message, message.wParam, message.lParam);
+    if (windowProc == nullptr || !windowExists)
+        return DefWindowProc(message.message, message.wParam, message.lParam);
     return windowProc(message.message, message.wParam, message.lParam);
 }
 
@@ -60,9 +61,13 @@ int64_t HeadlessHost::DefWindowProc(uint32_t message, uint64_t, int64_t) {
     return 0;
 }
 
-void HeadlessHost::GetKeyboardState(uint8_t state[256]) { std::memcpy(state, keys, sizeof keys); }
+void HeadlessHost::GetKeyboardState(uint8_t state[256]) {
+    std::memcpy(state, keys, sizeof keys);
+}
 
-uint32_t HeadlessHost::timeGetTime() { return clock; }
+uint32_t HeadlessHost::timeGetTime() {
+    return clock;
+}
 
 bool HeadlessHost::QueueEmpty() {
     std::lock_guard<std::mutex> hold(queueLock);
@@ -83,7 +88,8 @@ void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pi
     frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         std::memcpy(&frame[static_cast<size_t>(y) * static_cast<size_t>(width)],
-                    pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch), static_cast<size_t>(width) * 2);
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                    static_cast<size_t>(width) * 2);
     }
     frameWidth = width;
     frameHeight = height;
@@ -113,7 +119,9 @@ void HeadlessHost::SetKey(int vk, bool down) {
     keys[vk] = down ? 0x80 : 0x00;
 }
 
-void HeadlessHost::SetTime(uint32_t now) { clock = now; }
+void HeadlessHost::SetTime(uint32_t now) {
+    clock = now;
+}
 
 namespace {
 
@@ -136,8 +144,9 @@ bool WritePngRows(std::FILE* file, png_bytep* rows, int width, int height) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -162,7 +171,8 @@ bool HeadlessHost::SavePng(const char* path, int width, int height) const {
         rows[static_cast<size_t>(y)] = row;
         for (int x = 0; x < width; ++x) {
             const int sx = static_cast<int>(static_cast<int64_t>(x) * frameWidth / width);
-            const uint16_t p = frame[static_cast<size_t>(sy) * static_cast<size_t>(frameWidth) + static_cast<size_t>(sx)];
+            const uint16_t p =
+                frame[static_cast<size_t>(sy) * static_cast<size_t>(frameWidth) + static_cast<size_t>(sx)];
             row[x * 3 + 0] = Expand5(p, 10);
             row[x * 3 + 1] = Expand5(p, 5);
             row[x * 3 + 2] = Expand5(p, 0);

@@ -13,7 +13,7 @@
 constexpr uint32_t HeadlessClockStart = 100000;
 
 class HeadlessHost : public Host {
-public:
+  public:
     HeadlessHost();
 
     bool CreateMainWindow(const char* title, int clientWidth, int clientHeight, WindowProc proc) override;
@@ -55,7 +55,7 @@ public:
     int DialogCount() const { return dialogCount; }
     int LastDialogId() const { return lastDialogId; }
 
-private:
+  private:
     bool QueueEmpty();
 
     std::mutex queueLock;

@@ -19,4 +19,6 @@ Host& TheHost() {
     return *CurrentHost.load();
 }
 
-void SetHost(Host* host) { CurrentHost.store(host); }
+void SetHost(Host* host) {
+    CurrentHost.store(host);
+}

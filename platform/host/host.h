@@ -81,7 +81,7 @@ using WindowProc = int64_t (*)(uint32_t message, uint64_t wParam, int64_t lParam
 using DialogProc = int64_t (*)(uint32_t message, uint64_t wParam, int64_t lParam);
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // The main window with a client area of the given size, the title, icons 107/108 and

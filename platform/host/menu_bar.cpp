@@ -28,13 +28,14 @@ void Fill(uint32_t* pixels, int width, int height, int pitch, MenuRect r, uint32
     const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
     const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)] = colour;
+        for (int x = x0; x < x1; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)] = colour;
     }
 }
 
 // Draws the label with its mnemonic underlined; x, y is the text's top-left corner.
-void DrawLabel(const BitmapFont* font, const char* label, int x, int y, uint32_t colour, uint32_t* pixels, int width,
-               int height, int pitch) {
+void DrawLabel(const BitmapFont* font, const char* label, int x, int y, uint32_t colour, uint32_t* pixels,
+               int width, int height, int pitch) {
     if (font == nullptr) return;
     const MenuLabel parsed = _parsemenulabel(label);
     font->DrawText(parsed.text, x, y, colour, pixels, width, height, pitch);
@@ -100,7 +101,8 @@ int MenuBar::PopupForMnemonic(int vk) const {
 MenuRect MenuBar::TitleRect(int index) const {
     int x = BarLeft;
     for (int i = 0; i < MainMenuPopups; ++i) {
-        const int w = (font != nullptr ? font->TextWidth(_parsemenulabel(MainMenu[i].label).text) : 64) + 2 * TitlePadding;
+        const int w = (font != nullptr ? font->TextWidth(_parsemenulabel(MainMenu[i].label).text) : 64) +
+                      2 * TitlePadding;
         if (i == index) return MenuRect{x, 1, w, BarHeight - 2};
         x += w;
     }
@@ -160,46 +162,46 @@ MenuOutcome MenuBar::Key(int vk) {
     outcome.redraw = true;
     const int count = MainMenu[popup].itemCount;
     switch (vk) {
-    case VK_ESCAPE:
-        if (mode == Mode::Open && !byMouse) {
-            mode = Mode::Bar;
-            item = -1;
-        } else {
+        case VK_ESCAPE:
+            if (mode == Mode::Open && !byMouse) {
+                mode = Mode::Bar;
+                item = -1;
+            } else {
+                Close();
+                outcome.closed = true;
+            }
+            return outcome;
+        case VK_MENU:
+        case VK_F10:
             Close();
             outcome.closed = true;
-        }
-        return outcome;
-    case VK_MENU:
-    case VK_F10:
-        Close();
-        outcome.closed = true;
-        return outcome;
-    case VK_LEFT:
-    case VK_RIGHT:
-        popup = (popup + (vk == VK_RIGHT ? 1 : MainMenuPopups - 1)) % MainMenuPopups;
-        item = mode == Mode::Open ? 0 : -1;
-        byMouse = false;
-        return outcome;
-    case VK_DOWN:
-    case VK_UP:
-        if (mode == Mode::Bar) {
-            mode = Mode::Open;
-            item = 0;
-        } else {
-            item = item < 0 ? 0 : (item + (vk == VK_DOWN ? 1 : count - 1)) % count;
-        }
-        byMouse = false;
-        return outcome;
-    case VK_RETURN:
-        if (mode == Mode::Bar) {
-            mode = Mode::Open;
-            item = 0;
+            return outcome;
+        case VK_LEFT:
+        case VK_RIGHT:
+            popup = (popup + (vk == VK_RIGHT ? 1 : MainMenuPopups - 1)) % MainMenuPopups;
+            item = mode == Mode::Open ? 0 : -1;
             byMouse = false;
             return outcome;
-        }
-        return Choose();
-    default:
-        break;
+        case VK_DOWN:
+        case VK_UP:
+            if (mode == Mode::Bar) {
+                mode = Mode::Open;
+                item = 0;
+            } else {
+                item = item < 0 ? 0 : (item + (vk == VK_DOWN ? 1 : count - 1)) % count;
+            }
+            byMouse = false;
+            return outcome;
+        case VK_RETURN:
+            if (mode == Mode::Bar) {
+                mode = Mode::Open;
+                item = 0;
+                byMouse = false;
+                return outcome;
+            }
+            return Choose();
+        default:
+            break;
     }
     if (vk >= 'A' && vk <= 'Z') {
         if (mode == Mode::Bar) {
@@ -280,8 +282,8 @@ void MenuBar::DrawBar(uint32_t* pixels, int width, int pitch) const {
         const MenuRect r = TitleRect(i);
         const bool lit = mode != Mode::Closed && i == popup;
         if (lit) Fill(pixels, width, BarHeight, pitch, r, Lit);
-        DrawLabel(font, MainMenu[i].label, r.x + TitlePadding, textTop, lit ? LitText : Text, pixels, width, BarHeight,
-                  pitch);
+        DrawLabel(font, MainMenu[i].label, r.x + TitlePadding, textTop, lit ? LitText : Text, pixels, width,
+                  BarHeight, pitch);
     }
 }
 
@@ -302,7 +304,7 @@ void MenuBar::DrawPopup(uint32_t* pixels, int width, int height, int pitch) cons
         const MenuRect r{PopupBorder, PopupBorder + i * ItemHeight, width - 2 * PopupBorder, ItemHeight};
         const bool lit = i == item;
         if (lit) Fill(pixels, width, height, pitch, r, Lit);
-        DrawLabel(font, def.items[i].label, r.x + ItemLeft, r.y + textTop, lit ? LitText : Text, pixels, width, height,
-                  pitch);
+        DrawLabel(font, def.items[i].label, r.x + ItemLeft, r.y + textTop, lit ? LitText : Text, pixels,
+                  width, height, pitch);
     }
 }

@@ -42,7 +42,7 @@ struct MenuLabel {
 MenuLabel _parsemenulabel(const char* label);
 
 class MenuBar {
-public:
+  public:
     static constexpr int BarHeight = 20;
 
     explicit MenuBar(const BitmapFont* font);
@@ -76,7 +76,7 @@ public:
     // The open popup, PopupRect's size, into 32-bit pixels.
     void DrawPopup(uint32_t* pixels, int width, int height, int pitchPixels) const;
 
-private:
+  private:
     enum class Mode { Closed, Bar, Open };
     int PopupWidth(int index) const;
     int ItemAt(int x, int y, int windowWidth) const;

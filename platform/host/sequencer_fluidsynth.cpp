@@ -66,7 +66,8 @@ void PostToWindow(void*, uint32_t code, uint32_t deviceId) {
 bool SameWord(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -115,7 +116,8 @@ FluidSequencer::FluidSequencer(Output output)
       notifier(PostToWindow) {
     // The mixer is made first, so that it outlives a process-wide sequencer at exit.
     (void)AudioMixer::Instance();
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, SilentLog, nullptr);
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid_set_log_function(level, SilentLog, nullptr);
 }
 
 FluidSequencer::~FluidSequencer() {
@@ -150,7 +152,8 @@ bool FluidSequencer::EnsureSynth() {
     synthFailed = true;
     const std::string font = ChooseSoundFont();
     if (font.empty()) {
-        std::fprintf(stderr, "mofu: no General MIDI soundfont installed (set MOFU_SOUNDFONT); the music is silent\n");
+        std::fprintf(stderr,
+                     "mofu: no General MIDI soundfont installed (set MOFU_SOUNDFONT); the music is silent\n");
         return false;
     }
     settings = new_fluid_settings();
@@ -196,7 +199,8 @@ bool FluidSequencer::StartPlayer() {
     player = new_fluid_player(synth);
     totalTicks = 0;
     if (player == nullptr) return false;
-    if (fluid_player_add_mem(player, file.data(), file.size()) != FLUID_OK || fluid_player_play(player) != FLUID_OK) {
+    if (fluid_player_add_mem(player, file.data(), file.size()) != FLUID_OK ||
+        fluid_player_play(player) != FLUID_OK) {
         DropPlayer();
         return false;
     }
@@ -267,7 +271,8 @@ void FluidSequencer::Deliver(const Pending& note) {
     if (note.any && note.notifier != nullptr) note.notifier(note.context, note.code, DeviceId);
 }
 
-uint32_t FluidSequencer::SendCommand(const char* command, char* reply, uint32_t replySize, bool notifyWindow) {
+uint32_t FluidSequencer::SendCommand(const char* command, char* reply, uint32_t replySize,
+                                     bool notifyWindow) {
     Answer(reply, replySize, "");
     if (command == nullptr) return MCIERR_MISSING_COMMAND_STRING;
     const std::string text(command);
@@ -312,7 +317,10 @@ uint32_t FluidSequencer::SendCommand(const char* command, char* reply, uint32_t 
             mode = Mode::Stopped;
         } else if (SameWord(verb, "status")) {
             if (words.size() != 3 || !SameWord(words[2], "mode")) return MCIERR_UNRECOGNIZED_KEYWORD;
-            Answer(reply, replySize, mode == Mode::Playing ? "playing" : mode == Mode::Paused ? "paused" : "stopped");
+            Answer(reply, replySize,
+                   mode == Mode::Playing  ? "playing"
+                   : mode == Mode::Paused ? "paused"
+                                          : "stopped");
         } else if (SameWord(verb, "play")) {
             bool fromStart = false;
             bool notify = false;
@@ -406,7 +414,9 @@ Sequencer& TheSequencer() {
     return sequencer;
 }
 
-void SetSequencer(Sequencer* sequencer) { ChosenSequencer = sequencer; }
+void SetSequencer(Sequencer* sequencer) {
+    ChosenSequencer = sequencer;
+}
 
 void _usesilentaudio() {
     // Effects go to buffers nobody mixes: every one made stays "playing", so later plays of

@@ -16,7 +16,7 @@ typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_player_t fluid_player_t;
 
 class FluidSequencer final : public Sequencer {
-public:
+  public:
     // Receives each notification: the code and the device id. The default posts the message
     // to the main window through the host.
     using Notifier = void (*)(void* context, uint32_t code, uint32_t deviceId);
@@ -45,7 +45,7 @@ public:
     // soundfont installed (FluidR3_GM, then TimGM6mb); empty when none is.
     static std::string ChooseSoundFont();
 
-private:
+  private:
     enum class Mode { Stopped, Playing, Paused };
     struct Pending {
         uint32_t code = 0;

@@ -10,7 +10,7 @@
 namespace test_support {
 
 class CountingBuffer final : public SoundBuffer {
-public:
+  public:
     HRESULT Play(uint32_t, uint32_t, uint32_t) override {
         ++plays;
         return DS_OK;
@@ -25,7 +25,9 @@ public:
         ++pans;
         return DS_OK;
     }
-    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DS_OK; }
+    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override {
+        return DS_OK;
+    }
     HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DS_OK; }
     uint32_t Release() override { return 0; }
 
@@ -36,7 +38,7 @@ public:
 // Loads two counting buffers as the sounds of the two ids, with sound effects switched on, and
 // puts the bank and the switch back as they were when it goes, even when a test stops early.
 class CountingSounds {
-public:
+  public:
     explicit CountingSounds(int firstId, int secondId = 0) : savedBank(SoundBank), savedSoundOn(soundOn) {
         SoundBank = SoundBankState{};
         SoundBank.slots[0] = SoundSlot{firstId, 0, &first};
@@ -53,7 +55,7 @@ public:
     CountingBuffer first;
     CountingBuffer second;
 
-private:
+  private:
     SoundBankState savedBank;
     uint8_t savedSoundOn;
 };

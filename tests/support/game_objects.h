@@ -17,7 +17,7 @@
 namespace test_support {
 
 class GameObjects : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetHost(&host);
         Effects = new EffectsManager();

@@ -14,8 +14,9 @@
 namespace test_support {
 
 class ScratchDir {
-public:
-    ScratchDir() : path_(std::filesystem::path(::testing::TempDir()) / ("mofu_test_" + std::to_string(getpid()))) {
+  public:
+    ScratchDir()
+        : path_(std::filesystem::path(::testing::TempDir()) / ("mofu_test_" + std::to_string(getpid()))) {
         std::filesystem::create_directories(path_);
     }
     ~ScratchDir() {
@@ -29,7 +30,7 @@ public:
     // The folder's name with a trailing slash, ready to take a file name.
     std::string prefix() const { return path_.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path path_;
     pid_t owner_ = getpid();
 };
