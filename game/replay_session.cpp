@@ -5,6 +5,7 @@
 
 #include "enemies/path.h"
 #include "enemies/stage.h"
+#include "game/loop.h"
 #include "game/modes.h"
 #include "game/replay_state.h"
 #include "game/startup.h"
@@ -367,3 +368,52 @@ void ReplayPlayer::TickEnd() {
 }
 
 void ReplayPlayer::LoopEnd() {}
+
+// The session.
+
+bool ReplaySession::Open(Host& host, const char* replayPath, const ReplayPlayer::Options& options,
+                         const char* recordPath, int& failCode) {
+    top = &host;
+    if (replayPath != nullptr) {
+        if (!player.Load(replayPath, options, *top)) {
+            failCode = ExitReplayBad;
+            return false;
+        }
+        replaying = true;
+        top = &player;
+    }
+    if (recordPath != nullptr) {
+        if (!recorder.Begin(recordPath, *top)) {
+            failCode = 1;
+            return false;
+        }
+        recording = true;
+        top = &recorder;
+    }
+    return true;
+}
+
+void ReplaySession::TickStart() {
+    // The player sets the tick's fine clock and keys first; the recorder notes them.
+    if (replaying) player.TickStart();
+    if (recording) recorder.TickStart();
+}
+
+void ReplaySession::TickEnd() {
+    if (replaying) player.TickEnd();
+    if (recording) recorder.TickEnd();
+}
+
+void ReplaySession::LoopEnd() {
+    if (replaying) player.LoopEnd();
+    if (recording) recorder.LoopEnd();
+}
+
+int ReplaySession::Close(int gameCode) {
+    if (!recording) return gameCode;
+    if (gameCode == ExitWindowFailed || gameCode == ExitStartupFailed) {
+        recorder.Abandon();
+        return gameCode;
+    }
+    return !recorder.Finish() && gameCode == 0 ? 1 : gameCode;
+}

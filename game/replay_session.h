@@ -108,3 +108,32 @@ class ReplayPlayer : public ForwardingHost {
     int32_t fine = 0;
     std::string windowTitle;
 };
+
+// The recorder and the player as the programs stack them on their host: the player nearer the
+// host and the recorder above it, so a replay played while recording is recorded as played.
+class ReplaySession {
+  public:
+    // Loads the replay and begins the recording, each when its path is not null. False, with the
+    // one line said, when either cannot be done; failCode is then the program's exit code.
+    bool Open(Host& host, const char* replayPath, const ReplayPlayer::Options& options,
+              const char* recordPath, int& failCode);
+    // What the game is to run on.
+    Host& Top() { return *top; }
+    // The loop's watchers, in the order the two need them.
+    void TickStart();
+    void TickEnd();
+    void LoopEnd();
+    // After the game: a recording is put in place, or left out when the game never started.
+    // The game's exit code, or 1 when a recording of a game that ended well was lost.
+    int Close(int gameCode);
+
+    bool Replaying() const { return replaying; }
+    const ReplayPlayer& Player() const { return player; }
+
+  private:
+    ReplayRecorder recorder;
+    ReplayPlayer player;
+    Host* top = nullptr;
+    bool recording = false;
+    bool replaying = false;
+};

@@ -171,6 +171,19 @@ uint64_t GameStateDigest() {
     return d.value;
 }
 
+LiveCounts CountLiveObjects() {
+    LiveCounts live;
+    for (const EnemySlot& slot : EnemySlots) live.enemies += slot.active != 0 ? 1 : 0;
+    if (Bullets != nullptr) {
+        for (const BulletSlot& slot : Bullets->slots) live.bullets += slot.active != 0 ? 1 : 0;
+    }
+    if (Effects != nullptr) {
+        for (const EffectSlot& slot : Effects->slots) live.effects += slot.kind != 0 ? 1 : 0;
+    }
+    for (const ShotSlot& shot : shots) live.shots += shot.power > 0 ? 1 : 0;
+    return live;
+}
+
 ReplayCheckpoint TakeCheckpoint() {
     ReplayCheckpoint c;
     c.digest = GameStateDigest();
@@ -181,13 +194,10 @@ ReplayCheckpoint TakeCheckpoint() {
     c.hits = Game.hits;
     c.shipX = Game.shipX;
     c.shipY = Game.shipY;
-    for (const EnemySlot& slot : EnemySlots) c.enemies += slot.active != 0 ? 1 : 0;
-    if (Bullets != nullptr) {
-        for (const BulletSlot& slot : Bullets->slots) c.bullets += slot.active != 0 ? 1 : 0;
-    }
-    if (Effects != nullptr) {
-        for (const EffectSlot& slot : Effects->slots) c.effects += slot.kind != 0 ? 1 : 0;
-    }
-    for (const ShotSlot& shot : shots) c.shots += shot.power > 0 ? 1 : 0;
+    const LiveCounts live = CountLiveObjects();
+    c.enemies = live.enemies;
+    c.bullets = live.bullets;
+    c.effects = live.effects;
+    c.shots = live.shots;
     return c;
 }

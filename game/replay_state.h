@@ -8,5 +8,14 @@
 
 // The digest of everything above, field by field (padding never counts).
 uint64_t GameStateDigest();
+// The live enemies, bullets, effects and shots, counted now (no bullets or effects outside the
+// managers' lifetime).
+struct LiveCounts {
+    int32_t enemies = 0;
+    int32_t bullets = 0;
+    int32_t effects = 0;
+    int32_t shots = 0;
+};
+LiveCounts CountLiveObjects();
 // The digest and the plain values of a checkpoint, read now.
 ReplayCheckpoint TakeCheckpoint();

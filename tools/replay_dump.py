@@ -83,17 +83,19 @@ def checkpoint(r):
 def records(r):
     """Yields (offset, kind, detail) for every record after the header."""
     ticks, steps, last_key = 0, 0, 0
+    checkpoint_due = False
     while True:
-        if ticks and ticks % CHECKPOINT_INTERVAL == 0 and not getattr(r, "checked", False):
+        # A checkpoint follows every sixtieth tick (a run never passes one).
+        if ticks and ticks % CHECKPOINT_INTERVAL == 0 and checkpoint_due:
+            checkpoint_due = False
             at = r.at
             yield at, "checkpoint", checkpoint(r)
-            r.checked = True
             continue
-        r.checked = False
         at = r.at
         op = r.byte()
         if op <= 0x7F:
             ticks += op + 1
+            checkpoint_due = True
             yield at, "run", {"ticks": op + 1, "last": ticks, "steps": steps}
             continue
         if op == 0xFF:
@@ -128,6 +130,7 @@ def records(r):
             changes.append((key, value, code_at))
             last_key = key
         ticks += 1
+        checkpoint_due = True
         yield at, "tick", {"tick": ticks, "steps": steps, "changes": changes}
 
 

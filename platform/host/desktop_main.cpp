@@ -12,23 +12,16 @@
 #include "platform/host/host.h"
 
 namespace {
-ReplayRecorder Recorder;
-ReplayPlayer Player;
-bool Recording = false;
-bool Replaying = false;
+ReplaySession Replay;
 
 void TickStarts() {
-    if (Replaying) Player.TickStart();
-    if (Recording) Recorder.TickStart();
+    Replay.TickStart();
 }
-
 void TickEnds() {
-    if (Replaying) Player.TickEnd();
-    if (Recording) Recorder.TickEnd();
+    Replay.TickEnd();
 }
-
 void LoopEnds() {
-    if (Recording) Recorder.LoopEnd();
+    Replay.LoopEnd();
 }
 
 int Usage(const char* problem) {
@@ -61,27 +54,13 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         DesktopHost host;
-        Host* top = &host;
-        if (replayPath != nullptr) {
-            if (!Player.Load(replayPath, replayOptions, *top)) return ExitReplayBad;
-            Replaying = true;
-            top = &Player;
-        }
-        if (recordPath != nullptr) {
-            if (!Recorder.Begin(recordPath, *top)) return 1;
-            Recording = true;
-            top = &Recorder;
-        }
-        SetHost(top);
+        int failCode = 0;
+        if (!Replay.Open(host, replayPath, replayOptions, recordPath, failCode)) return failCode;
+        SetHost(&Replay.Top());
         OnTickStart = TickStarts;
         OnTickEnd = TickEnds;
         OnLoopEnd = LoopEnds;
-        code = RunGame();
-        if (Recording && (code == ExitWindowFailed || code == ExitStartupFailed)) {
-            Recorder.Abandon();
-        } else if (Recording && !Recorder.Finish() && code == 0) {
-            code = 1;
-        }
+        code = Replay.Close(RunGame());
         SetHost(nullptr);
     }
     return code;

@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "enemies/bullets.h"
-#include "enemies/slots.h"
 #include "game/loop.h"
 #include "game/modes.h"
 #include "game/replay_session.h"
+#include "game/replay_state.h"
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/window.h"
 #include "platform/host/headless_host.h"
 #include "platform/sound_bank.h"
-#include "presentation/effects.h"
 
 namespace {
 struct KeyEvent {
@@ -62,10 +60,7 @@ std::size_t NextKeyEvent = 0;
 std::vector<PngRequest> PngRequests;
 bool PngFailed = false;
 FinalState Final;
-ReplayRecorder Recorder;
-ReplayPlayer Player;
-bool Recording = false;
-bool Replaying = false;
+ReplaySession Replay;
 
 struct KeyName {
     const char* name;
@@ -181,26 +176,18 @@ void RecordState() {
     Final.rapidFire = Game.rapidFire;
     Final.fireMeter = fireMeter;
     Final.fineClock = fineClock;
-    Final.enemies = 0;
-    for (const EnemySlot& slot : EnemySlots) Final.enemies += slot.active != 0 ? 1 : 0;
-    Final.bullets = 0;
-    if (Bullets != nullptr) {
-        for (const BulletSlot& slot : Bullets->slots) Final.bullets += slot.active != 0 ? 1 : 0;
-    }
-    Final.effects = 0;
-    if (Effects != nullptr) {
-        for (const EffectSlot& slot : Effects->slots) Final.effects += slot.kind != 0 ? 1 : 0;
-    }
-    Final.shots = 0;
-    for (const ShotSlot& shot : shots) Final.shots += shot.power > 0 ? 1 : 0;
+    const LiveCounts live = CountLiveObjects();
+    Final.enemies = live.enemies;
+    Final.bullets = live.bullets;
+    Final.effects = live.effects;
+    Final.shots = live.shots;
     Final.highScores = Game.highScores;
 }
 
 void TickStarts() {
     ++TicksRun;
     ApplyKeys(TicksRun);
-    if (Replaying) Player.TickStart();
-    if (Recording) Recorder.TickStart();
+    Replay.TickStart();
 }
 
 // Quit as the menu's exit command does: the window goes, and with it the loop.
@@ -213,8 +200,7 @@ void PostExit() {
 }
 
 void TickEnds() {
-    if (Replaying) Player.TickEnd();
-    if (Recording) Recorder.TickEnd();
+    Replay.TickEnd();
     for (const PngRequest& request : PngRequests) {
         if (request.tick == TicksRun && !Runner->SavePng(request.path.c_str())) {
             std::fprintf(stderr, "mofu-headless: cannot write the frame of tick %ld to %s\n", request.tick,
@@ -225,11 +211,11 @@ void TickEnds() {
     RecordState();
     if (TickLimit >= 0 && TicksRun >= TickLimit && !QuitPosted) PostExit();
     // The replay's last tick ends the run, as the exit command does.
-    if (Replaying && Player.Done() && !QuitPosted) PostExit();
+    if (Replay.Replaying() && Replay.Player().Done() && !QuitPosted) PostExit();
 }
 
 void LoopEnds() {
-    if (Recording) Recorder.LoopEnd();
+    Replay.LoopEnd();
 }
 
 void ModeChanged(int before, int after) {
@@ -338,19 +324,9 @@ int main(int argc, char** argv) {
     }
     static HeadlessHost host;
     Runner = &host;
-    Host* top = &host;
-    if (replayPath != nullptr) {
-        if (!Player.Load(replayPath, replayOptions, *top)) return ExitReplayBad;
-        Replaying = true;
-        top = &Player;
-    }
-    // A replay played while recording is recorded as it is played.
-    if (recordPath != nullptr) {
-        if (!Recorder.Begin(recordPath, *top)) return 1;
-        Recording = true;
-        top = &Recorder;
-    }
-    SetHost(top);
+    int failCode = 0;
+    if (!Replay.Open(host, replayPath, replayOptions, recordPath, failCode)) return failCode;
+    SetHost(&Replay.Top());
     ApplyKeys(0);
     OnTickStart = TickStarts;
     OnTickEnd = TickEnds;
@@ -358,16 +334,11 @@ int main(int argc, char** argv) {
     OnModeChange = ModeChanged;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // No tick at all: start-up only, then the exit command before the first tick.
-    if (TickLimit == 0 || (Replaying && Player.Done())) PostExit();
+    if (TickLimit == 0 || (Replay.Replaying() && Replay.Player().Done())) PostExit();
 
-    int result = RunGame();
-    if (Recording && (result == ExitWindowFailed || result == ExitStartupFailed)) {
-        Recorder.Abandon();
-    } else if (Recording && !Recorder.Finish() && result == 0) {
-        result = 1;
-    }
+    int result = Replay.Close(RunGame());
     if (statePath != nullptr && !WriteState(statePath) && result == 0) return 1;
     if (PngFailed && result == 0) return 1;
-    if (Replaying && result == 0) result = Player.ExitCode();
+    if (Replay.Replaying() && result == 0) result = Replay.Player().ExitCode();
     return result;
 }
